@@ -1,0 +1,25 @@
+#pragma once
+
+// The GTK backend's tray: an XEmbed icon docked into the X tray manager, or a
+// StatusNotifierItem on the session bus, chosen at run time. Main thread only.
+
+#include <memory>
+#include <vector>
+
+#include "shell/error.hpp"
+#include "shell/menu_types.hpp"
+#include "shell/platform.hpp"
+
+namespace shell::gtk {
+
+// A menu for a tray icon; create_gtk_tray takes it over.
+[[nodiscard]] Result<std::unique_ptr<NativeMenu>>
+create_gtk_menu(const std::vector<MenuEntrySpec> &entries);
+
+// The icon with `menu` (which may be null). It shows in whichever tray the
+// desktop has, and waits for one when there is none yet.
+[[nodiscard]] Result<std::unique_ptr<NativeTray>> create_gtk_tray(const TrayAttributes &attributes,
+                                                                  std::unique_ptr<NativeMenu> menu,
+                                                                  TrayCallbacks callbacks);
+
+} // namespace shell::gtk
