@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Runs a command inside a private network and mount namespace where the
+# station's host names resolve to loopback and a test CA is trusted.
+#
+#   namespace.sh WORKDIR -- COMMAND...
+#
+# WORKDIR must hold hosts (an /etc/hosts replacement) and ca-bundle.crt (the
+# system bundle plus the test CA). Nothing outside the namespace changes.
+set -euo pipefail
+workdir=$1
+shift
+[ "${1:-}" = "--" ] && shift
+
+if [ -z "${RVT_IN_NAMESPACE:-}" ]; then
+  export RVT_IN_NAMESPACE=1
+  exec unshare --net --mount --fork -- "$0" "$workdir" -- "$@"
+fi
+
+# Loopback with a second address (getaddrinfo's AI_ADDRCONFIG wants one) and
+# a local route for every address, so the program sees a network while
+# anything not served here is refused at once.
+ip link set lo up
+ip addr add 127.0.0.2/8 dev lo
+ip route add local 0.0.0.0/0 dev lo table local 2>/dev/null || ip route add local 0.0.0.0/0 dev lo
+
+mount --make-rprivate /
+mount --bind "$workdir/hosts" /etc/hosts
+mount --bind "$workdir/ca-bundle.crt" /etc/ssl/certs/ca-certificates.crt
+# A private X socket folder: Xvfb -displayfd writes no lock file.
+mkdir -p /tmp/.X11-unix
+mount -t tmpfs tmpfs /tmp/.X11-unix
+chmod 1777 /tmp/.X11-unix
+
+exec "$@"
