@@ -24,6 +24,9 @@ namespace shell {
 
 class AppContext;
 
+// A bytes body travels in a message's args as {"__shell_bytes": [0..255, ...]}.
+inline constexpr std::string_view bytes_payload_key = "__shell_bytes";
+
 // What a backend's web views need from the shell core.
 class WebviewHost {
 public:
@@ -46,6 +49,8 @@ public:
   // the page's {cmd, args} object (args may be a bytes payload marker).
   virtual void on_invoke(std::string_view label, bool local, const Json &message,
                          ReplySink reply) = 0;
+  // Main thread. A close request is the backend's to carry out (nothing
+  // intercepts it); the backend then reports Destroyed.
   virtual void on_window_event(std::string_view label, WindowEvent event) = 0;
 };
 

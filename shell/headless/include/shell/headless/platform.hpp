@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "shell/clock.hpp"
+#include "shell/ipc.hpp"
 #include "shell/platform.hpp"
 
 namespace shell::headless {
@@ -33,6 +34,7 @@ struct WindowRecord {
   std::vector<Backdrop> backdrops; // applied backdrops, in order
   std::vector<std::string> calls;  // "show", "hide", "set_focus", "set_position x y", ...
   std::vector<std::pair<std::string, Json>> events; // delivered page events
+  bool destroyed = false;                           // closed or destroyed by a test
 };
 
 struct MenuEntryRecord {
@@ -84,11 +86,14 @@ public:
   // Driving: each runs on the main thread and waits for it.
   void fire_tray_event(const std::string &id, const TrayIconEvent &event);
   void fire_menu_event(const std::string &tray_id, const std::string &entry_id);
+  // A CloseRequested event is followed by the close that nothing
+  // intercepts: the window is destroyed and Destroyed is reported.
   void fire_window_event(const std::string &label, WindowEvent event);
   void set_window_focused(const std::string &label, bool focused); // no event
   // A page of window `label` invokes `command`: resolves to {ok, value}.
+  // `local` false makes the page remote content.
   std::future<std::pair<bool, Json>> invoke(const std::string &label, const std::string &command,
-                                            Json args);
+                                            Json args, bool local = true);
   std::future<std::pair<bool, Json>> invoke_bytes(const std::string &label,
                                                   const std::string &command, Bytes body);
 

@@ -1,0 +1,147 @@
+
+#include "runtime.hpp"
+#include "text.hpp"
+
+namespace shell {
+
+namespace {
+
+const std::shared_ptr<detail::MenuEntryCore> &entry_core(const MenuEntry &entry) {
+  return std::visit(
+      [](const auto &item) -> const std::shared_ptr<detail::MenuEntryCore> & {
+        return item.core();
+      },
+      entry);
+}
+
+// Points each entry with an id at its shown counterpart (or at nothing).
+void bind_entries(const Menu &menu, NativeMenu *native) {
+  for (const auto &entry : menu.entries()) {
+    const auto &core = entry_core(entry);
+    auto shown =
+        native && core->kind != MenuEntrySpec::Kind::Separator ? native->entry(core->id) : nullptr;
+    const std::lock_guard lock(core->mutex);
+    core->native = std::move(shown);
+  }
+}
+
+} // namespace
+
+TrayIcon::TrayIcon(std::shared_ptr<detail::TrayCore> core) : core_(std::move(core)) {}
+
+const std::string &TrayIcon::id() const {
+  return core_->id;
+}
+
+Result<void> TrayIcon::set_tooltip(std::string text) const {
+  auto runtime = detail::alive(core_->runtime);
+  if (!runtime)
+    return std::unexpected(runtime.error());
+  return detail::on_main<void>(**runtime, [&]() -> Result<void> {
+    if (!core_->native)
+      return fail(detail::cat({"tray icon `", core_->id, "` has been removed"}));
+    return core_->native->set_tooltip(text);
+  });
+}
+
+Result<std::optional<Rect>> TrayIcon::rect() const {
+  auto runtime = detail::alive(core_->runtime);
+  if (!runtime)
+    return std::unexpected(runtime.error());
+  return detail::on_main<std::optional<Rect>>(**runtime, [&]() -> Result<std::optional<Rect>> {
+    if (!core_->native)
+      return fail(detail::cat({"tray icon `", core_->id, "` has been removed"}));
+    return core_->native->rect();
+  });
+}
+
+TrayIconBuilder::TrayIconBuilder(std::string id) : id_(std::move(id)) {}
+
+TrayIconBuilder &TrayIconBuilder::icon(Image image) {
+  icon_ = std::move(image);
+  return *this;
+}
+
+TrayIconBuilder &TrayIconBuilder::icon_as_template(bool on) {
+  template_ = on;
+  return *this;
+}
+
+TrayIconBuilder &TrayIconBuilder::tooltip(std::string text) {
+  tooltip_ = std::move(text);
+  return *this;
+}
+
+TrayIconBuilder &TrayIconBuilder::menu(Menu menu) {
+  menu_ = std::move(menu);
+  return *this;
+}
+
+TrayIconBuilder &TrayIconBuilder::show_menu_on_left_click(bool on) {
+  menu_on_left_click_ = on;
+  return *this;
+}
+
+TrayIconBuilder &TrayIconBuilder::on_tray_icon_event(IconEventHandler handler) {
+  icon_handler_ = std::move(handler);
+  return *this;
+}
+
+TrayIconBuilder &TrayIconBuilder::on_menu_event(MenuEventHandler handler) {
+  menu_handler_ = std::move(handler);
+  return *this;
+}
+
+Result<TrayIcon> TrayIconBuilder::build(const AppHandle &app) {
+  detail::Runtime &runtime = *app.runtime();
+  return detail::on_main<TrayIcon>(runtime, [&]() -> Result<TrayIcon> {
+    {
+      const std::lock_guard lock(runtime.registry_mutex);
+      if (runtime.trays.contains(id_))
+        return fail(detail::cat({"a tray icon with id `", id_, "` already exists"}));
+    }
+    std::unique_ptr<NativeMenu> native_menu;
+    if (menu_) {
+      std::vector<MenuEntrySpec> specs;
+      for (const auto &entry : menu_->entries())
+        specs.push_back(entry_core(entry)->spec());
+      auto created = runtime.platform->create_menu(specs);
+      if (!created)
+        return std::unexpected(created.error());
+      native_menu = std::move(*created);
+      bind_entries(*menu_, native_menu.get());
+    }
+
+    auto core = std::make_shared<detail::TrayCore>();
+    core->runtime = runtime.self;
+    core->id = id_;
+    core->menu = menu_;
+    // Weak references: the native tray holds these callbacks and must not
+    // keep its own core or the app alive.
+    TrayCallbacks callbacks;
+    callbacks.on_icon_event = [weak = std::weak_ptr(core),
+                               handler = icon_handler_](const TrayIconEvent &event) {
+      if (auto tray = weak.lock(); tray && handler)
+        handler(TrayIcon(tray), event);
+    };
+    callbacks.on_menu_event = [weak = runtime.self,
+                               handler = menu_handler_](const MenuEvent &event) {
+      if (auto owner = weak.lock(); owner && handler)
+        handler(AppHandle(owner), event);
+    };
+    TrayAttributes attributes{id_, icon_, template_, tooltip_, menu_on_left_click_};
+    auto native =
+        runtime.platform->create_tray(attributes, std::move(native_menu), std::move(callbacks));
+    if (!native) {
+      if (menu_)
+        bind_entries(*menu_, nullptr);
+      return std::unexpected(native.error());
+    }
+    core->native = std::move(*native);
+    const std::lock_guard lock(runtime.registry_mutex);
+    runtime.trays.emplace(id_, core);
+    return TrayIcon(core);
+  });
+}
+
+} // namespace shell
