@@ -21,6 +21,7 @@
 //   page.logs                    // [{ level, args }] of console calls ('log', 'info', 'warn', 'error')
 //   await page.clock.advance(ms) // runs due timers in order, settling promises between them
 //   page.clock.set(ms)           // sets the wall clock (Date) without running timers
+//   page.clock.now()             // the wall clock (what Date.now() gives in the page)
 //   page.clock.pending()         // number of timers scheduled
 //   await page.settle()          // lets every pending promise reaction run
 //
@@ -153,7 +154,7 @@ function loadPage(scripts, options = {}) {
     fetches,
     logs,
     settle,
-    clock: { advance: clock.advance, set: clock.set, pending: clock.pending },
+    clock: { advance: clock.advance, set: clock.set, now: clock.wallNow, pending: clock.pending },
     route(url, response) {
       routes.set(url, response);
     },
