@@ -1,16 +1,27 @@
 #include "tray_factory.hpp"
 
+#include "gtk_tray.hpp"
+#include "tray_menu.hpp"
+
 namespace shell::gtk {
 
-// Placeholder until the tray protocols are in: the platform links, and
-// building a tray reports that it has none.
-Result<std::unique_ptr<NativeMenu>> create_gtk_menu(const std::vector<MenuEntrySpec> &) {
-  return fail("tray menu not available");
+Result<std::unique_ptr<NativeMenu>> create_gtk_menu(const std::vector<MenuEntrySpec> &entries) {
+  return std::make_unique<TrayMenu>(entries);
 }
 
-Result<std::unique_ptr<NativeTray>> create_gtk_tray(const TrayAttributes &,
-                                                    std::unique_ptr<NativeMenu>, TrayCallbacks) {
-  return fail("tray not available");
+Result<std::unique_ptr<NativeTray>> create_gtk_tray(const TrayAttributes &attributes,
+                                                    std::unique_ptr<NativeMenu> menu,
+                                                    TrayCallbacks callbacks) {
+  std::unique_ptr<TrayMenu> tray_menu;
+  if (menu) {
+    auto *own = dynamic_cast<TrayMenu *>(menu.get());
+    if (own == nullptr) {
+      return fail("the tray menu was not made by this platform");
+    }
+    menu.release();
+    tray_menu.reset(own);
+  }
+  return std::make_unique<GtkTray>(attributes, std::move(tray_menu), std::move(callbacks));
 }
 
 } // namespace shell::gtk

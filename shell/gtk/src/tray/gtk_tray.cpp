@@ -1,0 +1,98 @@
+#include "gtk_tray.hpp"
+
+#include <gdk/gdk.h>
+
+namespace shell::gtk {
+
+GtkTray::GtkTray(TrayAttributes attributes, std::unique_ptr<TrayMenu> menu, TrayCallbacks callbacks)
+    : attributes_(std::move(attributes)), menu_(std::move(menu)), callbacks_(std::move(callbacks)) {
+  if (menu_) {
+    menu_->set_activate_handler([this](const std::string &id) {
+      if (callbacks_.on_menu_event) {
+        callbacks_.on_menu_event(MenuEvent{id});
+      }
+    });
+  }
+  x_watch_ = TrayManagerWatch::create(gdk_display_get_default(), [this] { update(); });
+  sni_watch_ = SniWatch::create([this] { update(); });
+  update();
+}
+
+GtkTray::~GtkTray() {
+  // The icon goes before the watches and the menu it uses.
+  xembed_.reset();
+  sni_.reset();
+  if (menu_) {
+    menu_->set_activate_handler(nullptr);
+  }
+}
+
+void GtkTray::update() {
+  const std::optional<TrayManager> manager =
+      x_watch_ ? x_watch_->manager() : std::optional<TrayManager>{};
+  if (manager && manager->window != refused_by_) {
+    refused_by_ = None;
+  }
+  const TrayProtocol protocol = choose_protocol(TrayAvailability{
+      .x_manager = manager.has_value() && manager->window != refused_by_,
+      .x_manager_is_proxy = sni_watch_ && sni_watch_->proxy_present(),
+      .sni_host = sni_watch_ && sni_watch_->host_available(),
+  });
+
+  if (protocol != TrayProtocol::XEmbed) {
+    xembed_.reset();
+  } else if (xembed_ && xembed_->manager_window() == manager->window) {
+    xembed_->manager_changed(*manager);
+  } else {
+    xembed_.reset();
+    xembed_ = std::make_unique<XEmbedIcon>(
+        *x_watch_, *manager, attributes_, menu_ ? menu_->gtk_menu() : nullptr,
+        XEmbedIcon::Hooks{
+            .on_event = [this](const TrayIconEvent &event) { icon_event(event); },
+            .on_undocked =
+                [this] {
+                  refused_by_ = xembed_ ? xembed_->manager_window() : None;
+                  xembed_.reset();
+                  update();
+                },
+        });
+  }
+
+  if (protocol != TrayProtocol::StatusNotifierItem) {
+    sni_.reset();
+  } else if (!sni_) {
+    sni_ = std::make_unique<SniItem>(sni_watch_->connection(), attributes_, menu_.get(),
+                                     [this](const TrayIconEvent &event) { icon_event(event); });
+  }
+}
+
+void GtkTray::icon_event(const TrayIconEvent &event) {
+  if (callbacks_.on_icon_event) {
+    callbacks_.on_icon_event(event);
+  }
+}
+
+Result<void> GtkTray::set_tooltip(std::string_view text) {
+  attributes_.tooltip = std::string(text);
+  if (xembed_) {
+    xembed_->tooltip_changed();
+  }
+  if (sni_) {
+    sni_->tooltip_changed();
+  }
+  return {};
+}
+
+Result<std::optional<Rect>> GtkTray::rect() const {
+  if (!xembed_) {
+    return std::optional<Rect>{};
+  }
+  const std::optional<PhysicalRect> rect = xembed_->rect();
+  if (!rect) {
+    return std::optional<Rect>{};
+  }
+  return std::optional<Rect>{
+      Rect{PhysicalPosition{rect->x, rect->y}, PhysicalSize{rect->width, rect->height}}};
+}
+
+} // namespace shell::gtk

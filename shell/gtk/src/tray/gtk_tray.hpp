@@ -1,0 +1,45 @@
+#pragma once
+
+// The NativeTray of the GTK backend: shows the icon through whichever tray
+// protocol the desktop offers, switches when that changes, and waits while
+// there is no tray at all.
+
+#include <memory>
+#include <optional>
+
+#include "shell/platform.hpp"
+#include "sni_item.hpp"
+#include "sni_watch.hpp"
+#include "tray_manager_watch.hpp"
+#include "tray_menu.hpp"
+#include "tray_protocol.hpp"
+#include "xembed_icon.hpp"
+
+namespace shell::gtk {
+
+class GtkTray final : public NativeTray {
+public:
+  GtkTray(TrayAttributes attributes, std::unique_ptr<TrayMenu> menu, TrayCallbacks callbacks);
+  ~GtkTray() override;
+  GtkTray(const GtkTray &) = delete;
+  GtkTray &operator=(const GtkTray &) = delete;
+
+  Result<void> set_tooltip(std::string_view text) override;
+  [[nodiscard]] Result<std::optional<Rect>> rect() const override;
+
+private:
+  void update();
+  void icon_event(const TrayIconEvent &event);
+
+  TrayAttributes attributes_;
+  std::unique_ptr<TrayMenu> menu_;
+  TrayCallbacks callbacks_;
+  std::unique_ptr<TrayManagerWatch> x_watch_;
+  std::unique_ptr<SniWatch> sni_watch_;
+  // The manager that let go of the icon; it is not asked again.
+  Window refused_by_ = None;
+  std::unique_ptr<XEmbedIcon> xembed_;
+  std::unique_ptr<SniItem> sni_;
+};
+
+} // namespace shell::gtk

@@ -1,0 +1,184 @@
+#include "tray_menu.hpp"
+
+namespace shell::gtk {
+
+class TrayMenuEntry final : public NativeMenuEntry {
+public:
+  TrayMenuEntry(const MenuEntrySpec &spec, const TrayMenu::ActivateHandler *on_activate)
+      : spec_(spec), on_activate_(on_activate) {
+    make_gtk_item();
+    make_dbusmenu_item();
+  }
+
+  ~TrayMenuEntry() override { detach(); }
+
+  TrayMenuEntry(const TrayMenuEntry &) = delete;
+  TrayMenuEntry &operator=(const TrayMenuEntry &) = delete;
+
+  Result<void> set_text(std::string_view text) override {
+    if (!gtk_item_) {
+      return fail("the menu is gone");
+    }
+    spec_.text = std::string(text);
+    gtk_menu_item_set_label(GTK_MENU_ITEM(gtk_item_.get()), spec_.text.c_str());
+    dbusmenu_menuitem_property_set(dbusmenu_item_.get(), DBUSMENU_MENUITEM_PROP_LABEL,
+                                   dbusmenu_label(spec_.text).c_str());
+    return {};
+  }
+
+  Result<void> set_checked(bool checked) override {
+    if (spec_.kind != MenuEntrySpec::Kind::Check) {
+      return fail("menu entry \"" + spec_.id + "\" is not a check entry");
+    }
+    if (!gtk_item_) {
+      return fail("the menu is gone");
+    }
+    spec_.checked = checked;
+    show_checked();
+    return {};
+  }
+
+  // Lets go of the shown items when the menu goes; the entry then only
+  // reports that.
+  void detach() {
+    if (gtk_item_) {
+      g_signal_handlers_disconnect_by_data(gtk_item_.get(), this);
+      g_signal_handlers_disconnect_by_data(dbusmenu_item_.get(), this);
+    }
+    gtk_item_.reset();
+    dbusmenu_item_.reset();
+    on_activate_ = nullptr;
+  }
+
+  [[nodiscard]] const MenuEntrySpec &spec() const { return spec_; }
+  [[nodiscard]] GtkWidget *gtk_item() const { return gtk_item_.get(); }
+  [[nodiscard]] DbusmenuMenuitem *dbusmenu_item() const { return dbusmenu_item_.get(); }
+
+private:
+  void make_gtk_item() {
+    switch (spec_.kind) {
+    case MenuEntrySpec::Kind::Separator:
+      gtk_item_ = ref_object(gtk_separator_menu_item_new());
+      break;
+    case MenuEntrySpec::Kind::Check:
+      gtk_item_ = ref_object(gtk_check_menu_item_new_with_label(spec_.text.c_str()));
+      break;
+    case MenuEntrySpec::Kind::Item:
+      gtk_item_ = ref_object(gtk_menu_item_new_with_label(spec_.text.c_str()));
+      break;
+    }
+    gtk_widget_set_sensitive(gtk_item_.get(), spec_.enabled);
+    gtk_widget_show(gtk_item_.get());
+    if (spec_.kind == MenuEntrySpec::Kind::Separator) {
+      return;
+    }
+    show_checked();
+    g_signal_connect(gtk_item_.get(), "activate", G_CALLBACK(+[](GtkMenuItem *, gpointer self) {
+                       static_cast<TrayMenuEntry *>(self)->activated();
+                     }),
+                     this);
+  }
+
+  void make_dbusmenu_item() {
+    dbusmenu_item_ = GObjectPtr<DbusmenuMenuitem>(dbusmenu_menuitem_new());
+    DbusmenuMenuitem *item = dbusmenu_item_.get();
+    if (spec_.kind == MenuEntrySpec::Kind::Separator) {
+      dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_TYPE, "separator");
+      return;
+    }
+    dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_LABEL,
+                                   dbusmenu_label(spec_.text).c_str());
+    dbusmenu_menuitem_property_set_bool(item, DBUSMENU_MENUITEM_PROP_ENABLED, spec_.enabled);
+    if (spec_.kind == MenuEntrySpec::Kind::Check) {
+      dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_TOGGLE_TYPE,
+                                     DBUSMENU_MENUITEM_TOGGLE_CHECK);
+      show_checked();
+    }
+    g_signal_connect(item, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED,
+                     G_CALLBACK(+[](DbusmenuMenuitem *, guint, gpointer self) {
+                       static_cast<TrayMenuEntry *>(self)->activated();
+                     }),
+                     this);
+  }
+
+  void show_checked() {
+    if (spec_.kind != MenuEntrySpec::Kind::Check) {
+      return;
+    }
+    if (gtk_item_) {
+      // Setting the mark activates the item again; that is no choice.
+      showing_ = true;
+      gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(gtk_item_.get()), spec_.checked);
+      showing_ = false;
+    }
+    if (dbusmenu_item_) {
+      dbusmenu_menuitem_property_set_int(dbusmenu_item_.get(), DBUSMENU_MENUITEM_PROP_TOGGLE_STATE,
+                                         spec_.checked ? DBUSMENU_MENUITEM_TOGGLE_STATE_CHECKED
+                                                       : DBUSMENU_MENUITEM_TOGGLE_STATE_UNCHECKED);
+    }
+  }
+
+  void activated() {
+    if (showing_) {
+      return;
+    }
+    // GtkCheckMenuItem flips its mark before this runs; the mark shows what
+    // the program set, which it may change in the handler below.
+    show_checked();
+    if (on_activate_ != nullptr && *on_activate_) {
+      (*on_activate_)(spec_.id);
+    }
+  }
+
+  MenuEntrySpec spec_;
+  const TrayMenu::ActivateHandler *on_activate_;
+  bool showing_ = false;
+  GObjectPtr<GtkWidget> gtk_item_;
+  GObjectPtr<DbusmenuMenuitem> dbusmenu_item_;
+};
+
+TrayMenu::TrayMenu(const std::vector<MenuEntrySpec> &entries)
+    : gtk_menu_(GTK_MENU(g_object_ref_sink(gtk_menu_new()))),
+      dbusmenu_root_(dbusmenu_menuitem_new()) {
+  for (const MenuEntrySpec &spec : entries) {
+    auto entry = std::make_shared<TrayMenuEntry>(spec, &on_activate_);
+    gtk_menu_shell_append(GTK_MENU_SHELL(gtk_menu_.get()), entry->gtk_item());
+    dbusmenu_menuitem_child_append(dbusmenu_root_.get(), entry->dbusmenu_item());
+    entries_.push_back(std::move(entry));
+  }
+}
+
+TrayMenu::~TrayMenu() {
+  // Entries the shell still holds outlive the menu.
+  for (const auto &entry : entries_) {
+    entry->detach();
+  }
+  gtk_widget_destroy(GTK_WIDGET(gtk_menu_.get()));
+}
+
+std::shared_ptr<NativeMenuEntry> TrayMenu::entry(std::string_view id) {
+  for (const auto &entry : entries_) {
+    if (entry->spec().kind != MenuEntrySpec::Kind::Separator && entry->spec().id == id) {
+      return entry;
+    }
+  }
+  return nullptr;
+}
+
+void TrayMenu::set_activate_handler(ActivateHandler handler) {
+  on_activate_ = std::move(handler);
+}
+
+std::string dbusmenu_label(std::string_view text) {
+  std::string label;
+  label.reserve(text.size());
+  for (const char c : text) {
+    label += c;
+    if (c == '_') {
+      label += '_';
+    }
+  }
+  return label;
+}
+
+} // namespace shell::gtk

@@ -1,0 +1,400 @@
+#include "xembed_icon.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtkx.h>
+
+#include "icon_render.hpp"
+
+namespace shell::gtk {
+namespace {
+
+constexpr long system_tray_request_dock = 0;
+
+// With this set in the environment, the plug also carries its tooltip text
+// in the _SHELL_TRAY_TOOLTIP property, where a test can read it.
+constexpr const char *tooltip_property_switch = "SHELL_TRAY_TOOLTIP_PROPERTY";
+
+std::optional<MouseButton> mouse_button(guint button) {
+  switch (button) {
+  case GDK_BUTTON_PRIMARY:
+    return MouseButton::Left;
+  case GDK_BUTTON_MIDDLE:
+    return MouseButton::Middle;
+  case GDK_BUTTON_SECONDARY:
+    return MouseButton::Right;
+  default:
+    return std::nullopt;
+  }
+}
+
+double channel(unsigned long pixel, unsigned long mask) {
+  if (mask == 0) {
+    return 0;
+  }
+  int shift = 0;
+  while (((mask >> shift) & 1UL) == 0) {
+    ++shift;
+  }
+  return static_cast<double>((pixel & mask) >> shift) / static_cast<double>(mask >> shift);
+}
+
+Window xid_of(GtkWidget *widget) {
+  return gdk_x11_window_get_xid(gtk_widget_get_window(widget));
+}
+
+} // namespace
+
+XEmbedIcon::XEmbedIcon(TrayManagerWatch &watch, const TrayManager &manager,
+                       const TrayAttributes &attributes, GtkMenu *menu, Hooks hooks)
+    : watch_(watch), manager_(manager), attributes_(attributes), menu_(menu),
+      hooks_(std::move(hooks)) {
+  if (menu_ != nullptr) {
+    g_signal_connect(menu_, "deactivate", G_CALLBACK(+[](GtkMenuShell *, gpointer self) {
+                       static_cast<XEmbedIcon *>(self)->menu_closed();
+                     }),
+                     this);
+  }
+  create_plug();
+  send_dock_request();
+}
+
+XEmbedIcon::~XEmbedIcon() {
+  if (undock_source_ != 0) {
+    g_source_remove(undock_source_);
+  }
+  if (menu_ != nullptr) {
+    g_signal_handlers_disconnect_by_data(menu_, this);
+    if (menu_open_) {
+      gtk_menu_popdown(menu_);
+    }
+  }
+  gtk_widget_destroy(plug_);
+}
+
+void XEmbedIcon::create_plug() {
+  plug_ = gtk_plug_new(0);
+  // Some hosts remember their icons by window title: keep it the same.
+  gtk_window_set_title(GTK_WINDOW(plug_), g_get_application_name());
+  gtk_widget_set_app_paintable(plug_, TRUE);
+  gtk_widget_set_size_request(plug_, 22, 22);
+  if (manager_.visual != 0) {
+    GdkScreen *screen = gdk_display_get_default_screen(watch_.display());
+    if (GdkVisual *visual = gdk_x11_screen_lookup_visual(screen, manager_.visual)) {
+      gtk_widget_set_visual(plug_, visual);
+    }
+  }
+  gtk_widget_add_events(plug_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                                   GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK |
+                                   GDK_POINTER_MOTION_MASK);
+  connect_signals();
+  gtk_widget_realize(plug_);
+  GdkWindow *window = gtk_widget_get_window(plug_);
+  if (gdk_visual_get_depth(gdk_window_get_visual(window)) != 32) {
+    // Without an alpha channel the panel shows through only as the parent's
+    // background; drawing straight onto the window keeps it there.
+    parent_relative_ = true;
+    XSetWindowBackgroundPixmap(watch_.xdisplay(), xid_of(plug_), ParentRelative);
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_widget_set_double_buffered(plug_, FALSE);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+  }
+  gtk_widget_set_tooltip_text(plug_, attributes_.tooltip.c_str());
+  publish_tooltip_property();
+  // A plug only marks itself mapped in _XEMBED_INFO; the host maps it.
+  gtk_widget_show(plug_);
+}
+
+void XEmbedIcon::send_dock_request() {
+  Display *display = watch_.xdisplay();
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = manager_.window;
+  event.xclient.message_type = XInternAtom(display, "_NET_SYSTEM_TRAY_OPCODE", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = CurrentTime;
+  event.xclient.data.l[1] = system_tray_request_dock;
+  event.xclient.data.l[2] = static_cast<long>(xid_of(plug_));
+  gdk_x11_display_error_trap_push(watch_.display());
+  XSendEvent(display, manager_.window, False, NoEventMask, &event);
+  XSync(display, False);
+  // A manager that went meanwhile is followed by a DestroyNotify.
+  gdk_x11_display_error_trap_pop_ignored(watch_.display());
+}
+
+void XEmbedIcon::connect_signals() {
+  g_signal_connect(plug_, "draw", G_CALLBACK(+[](GtkWidget *, cairo_t *cr, gpointer self) {
+                     return static_cast<gboolean>(static_cast<XEmbedIcon *>(self)->draw(cr));
+                   }),
+                   this);
+  g_signal_connect(plug_, "button-press-event",
+                   G_CALLBACK(+[](GtkWidget *, GdkEventButton *event, gpointer self) {
+                     static_cast<XEmbedIcon *>(self)->on_button(*event);
+                     return TRUE;
+                   }),
+                   this);
+  g_signal_connect(plug_, "button-release-event",
+                   G_CALLBACK(+[](GtkWidget *, GdkEventButton *event, gpointer self) {
+                     static_cast<XEmbedIcon *>(self)->on_button(*event);
+                     return TRUE;
+                   }),
+                   this);
+  for (const char *signal : {"enter-notify-event", "leave-notify-event"}) {
+    g_signal_connect(plug_, signal,
+                     G_CALLBACK(+[](GtkWidget *, GdkEventCrossing *event, gpointer self) {
+                       static_cast<XEmbedIcon *>(self)->on_crossing(*event);
+                       return FALSE;
+                     }),
+                     this);
+  }
+  g_signal_connect(plug_, "motion-notify-event",
+                   G_CALLBACK(+[](GtkWidget *, GdkEventMotion *event, gpointer self) {
+                     static_cast<XEmbedIcon *>(self)->on_motion(*event);
+                     return FALSE;
+                   }),
+                   this);
+  // Hosts fix one side and take the other from the request: ask for a
+  // square of the side they fixed.
+  g_signal_connect(plug_, "size-allocate",
+                   G_CALLBACK(+[](GtkWidget *widget, GdkRectangle *allocation, gpointer) {
+                     const int side = std::max(allocation->width, allocation->height);
+                     int width = 0;
+                     int height = 0;
+                     gtk_widget_get_size_request(widget, &width, &height);
+                     if (width != side || height != side) {
+                       gtk_widget_set_size_request(widget, side, side);
+                     }
+                   }),
+                   nullptr);
+  // GtkPlug destroys itself when its host goes, unless this says no.
+  g_signal_connect(plug_, "delete-event",
+                   G_CALLBACK(+[](GtkWidget *widget, GdkEvent *, gpointer data) {
+                     auto *self = static_cast<XEmbedIcon *>(data);
+                     gtk_widget_hide(widget);
+                     if (self->undock_source_ == 0) {
+                       self->undock_source_ = g_idle_add(
+                           +[](gpointer icon) {
+                             auto *undocked = static_cast<XEmbedIcon *>(icon);
+                             undocked->undock_source_ = 0;
+                             // The hook may destroy this icon.
+                             const auto hook = undocked->hooks_.on_undocked;
+                             if (hook) {
+                               hook();
+                             }
+                             return G_SOURCE_REMOVE;
+                           },
+                           self);
+                     }
+                     return TRUE;
+                   }),
+                   this);
+}
+
+void XEmbedIcon::tooltip_changed() {
+  publish_tooltip_property();
+  if (!menu_open_) {
+    gtk_widget_set_tooltip_text(plug_, attributes_.tooltip.c_str());
+  }
+}
+
+void XEmbedIcon::publish_tooltip_property() {
+  if (std::getenv(tooltip_property_switch) == nullptr) {
+    return;
+  }
+  Display *display = watch_.xdisplay();
+  const std::string &text = attributes_.tooltip;
+  XChangeProperty(display, xid_of(plug_), XInternAtom(display, "_SHELL_TRAY_TOOLTIP", False),
+                  XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char *>(text.data()),
+                  static_cast<int>(text.size()));
+}
+
+void XEmbedIcon::manager_changed(const TrayManager &manager) {
+  const bool recolour = manager.foreground != manager_.foreground;
+  manager_ = manager;
+  if (recolour) {
+    gtk_widget_queue_draw(plug_);
+  }
+}
+
+std::optional<PhysicalRect> XEmbedIcon::rect() const {
+  GdkWindow *window = gtk_widget_get_window(plug_);
+  if (window == nullptr || !gtk_plug_get_embedded(GTK_PLUG(plug_))) {
+    return std::nullopt;
+  }
+  int x = 0;
+  int y = 0;
+  gdk_window_get_origin(window, &x, &y);
+  const int scale = gdk_window_get_scale_factor(window);
+  return PhysicalRect{
+      x * scale, y * scale,
+      static_cast<std::uint32_t>(std::max(0, gdk_window_get_width(window) * scale)),
+      static_cast<std::uint32_t>(std::max(0, gdk_window_get_height(window) * scale))};
+}
+
+bool XEmbedIcon::draw(cairo_t *cr) {
+  GdkWindow *window = gtk_widget_get_window(plug_);
+  const int scale = gdk_window_get_scale_factor(window);
+  // The size the host gave, in device pixels; the allocation can lag.
+  const int width = gdk_window_get_width(window) * scale;
+  const int height = gdk_window_get_height(window) * scale;
+  if (parent_relative_) {
+    XClearArea(watch_.xdisplay(), xid_of(plug_), 0, 0, 0, 0, False);
+  } else {
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+  }
+  if (!attributes_.icon) {
+    return true;
+  }
+  std::optional<Rgb> colour;
+  if (attributes_.icon_is_template) {
+    colour = glyph_colour(width, height);
+  }
+  const CairoSurfacePtr source = source_surface(*attributes_.icon, colour);
+  const int size = std::min(width, height);
+  if (!source || size <= 0) {
+    return true;
+  }
+  const CairoSurfacePtr icon = render_square(source.get(), size);
+  cairo_save(cr);
+  cairo_scale(cr, 1.0 / scale, 1.0 / scale);
+  cairo_set_source_surface(cr, icon.get(), (width - size) / 2, (height - size) / 2);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  return true;
+}
+
+Rgb XEmbedIcon::glyph_colour(int width, int height) {
+  if (manager_.foreground) {
+    return *manager_.foreground;
+  }
+  if (parent_relative_ && width > 0 && height > 0) {
+    if (const auto background = sample_background()) {
+      return contrasting_foreground(*background);
+    }
+  }
+  return theme_foreground();
+}
+
+// The panel as it shows through the cleared window, at its top left pixel.
+std::optional<Rgb> XEmbedIcon::sample_background() {
+  Display *display = watch_.xdisplay();
+  gdk_x11_display_error_trap_push(watch_.display());
+  XImage *image = XGetImage(display, xid_of(plug_), 0, 0, 1, 1, AllPlanes, ZPixmap);
+  gdk_x11_display_error_trap_pop_ignored(watch_.display());
+  if (image == nullptr) {
+    return std::nullopt;
+  }
+  const unsigned long pixel = XGetPixel(image, 0, 0);
+  const Rgb background{channel(pixel, image->red_mask), channel(pixel, image->green_mask),
+                       channel(pixel, image->blue_mask)};
+  XDestroyImage(image);
+  return background;
+}
+
+void XEmbedIcon::on_button(const GdkEventButton &event) {
+  const auto button = mouse_button(event.button);
+  if (!button) {
+    return;
+  }
+  switch (event.type) {
+  case GDK_BUTTON_PRESS:
+    if (*button == MouseButton::Right ||
+        (*button == MouseButton::Left && attributes_.menu_on_left_click)) {
+      popup_menu(reinterpret_cast<const GdkEvent *>(&event));
+    }
+    emit(TrayIconEvent::Kind::Click, event.x, event.y, *button, ButtonState::Down);
+    break;
+  case GDK_2BUTTON_PRESS:
+    emit(TrayIconEvent::Kind::DoubleClick, event.x, event.y, *button, ButtonState::Down);
+    break;
+  case GDK_BUTTON_RELEASE:
+    emit(TrayIconEvent::Kind::Click, event.x, event.y, *button, ButtonState::Up);
+    break;
+  default:
+    break;
+  }
+}
+
+void XEmbedIcon::on_crossing(const GdkEventCrossing &event) {
+  pointer_moved(event.x, event.y);
+}
+
+// Crossing events also come when grabs start and end (the menu opening and
+// closing) and when windows are stacked anew; whether the pointer is over
+// the icon is asked of the X server instead.
+void XEmbedIcon::pointer_moved(double window_x, double window_y) {
+  const bool inside = pointer_over_icon();
+  if (inside == pointer_inside_) {
+    return;
+  }
+  pointer_inside_ = inside;
+  emit(inside ? TrayIconEvent::Kind::Enter : TrayIconEvent::Kind::Leave, window_x, window_y,
+       MouseButton::Left, ButtonState::Up);
+}
+
+void XEmbedIcon::on_motion(const GdkEventMotion &event) {
+  emit(TrayIconEvent::Kind::Move, event.x, event.y, MouseButton::Left, ButtonState::Up);
+}
+
+void XEmbedIcon::popup_menu(const GdkEvent *trigger) {
+  if (menu_ == nullptr) {
+    return;
+  }
+  gtk_widget_set_has_tooltip(plug_, FALSE);
+  menu_open_ = true;
+  gtk_menu_popup_at_widget(menu_, plug_, GDK_GRAVITY_SOUTH_WEST, GDK_GRAVITY_NORTH_WEST, trigger);
+  if (!gtk_widget_get_visible(GTK_WIDGET(menu_))) {
+    menu_closed();
+  }
+}
+
+void XEmbedIcon::menu_closed() {
+  if (!menu_open_) {
+    return;
+  }
+  menu_open_ = false;
+  gtk_widget_set_tooltip_text(plug_, attributes_.tooltip.c_str());
+  // While the menu held the pointer, the icon heard nothing of its way.
+  pointer_moved(0, 0);
+}
+
+bool XEmbedIcon::pointer_over_icon() const {
+  GdkDevice *pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(watch_.display()));
+  GdkWindow *window = gtk_widget_get_window(plug_);
+  return pointer != nullptr && window != nullptr &&
+         gdk_device_get_window_at_position(pointer, nullptr, nullptr) == window;
+}
+
+void XEmbedIcon::emit(TrayIconEvent::Kind kind, double window_x, double window_y,
+                      MouseButton button, ButtonState state) {
+  if (!hooks_.on_event) {
+    return;
+  }
+  GdkWindow *window = gtk_widget_get_window(plug_);
+  int x = 0;
+  int y = 0;
+  gdk_window_get_origin(window, &x, &y);
+  const int scale = gdk_window_get_scale_factor(window);
+  TrayIconEvent event;
+  event.kind = kind;
+  event.id = attributes_.id;
+  event.position = PhysicalPoint{(x + window_x) * scale, (y + window_y) * scale};
+  event.rect =
+      Rect{PhysicalPosition{x * scale, y * scale},
+           PhysicalSize{static_cast<std::uint32_t>(gdk_window_get_width(window) * scale),
+                        static_cast<std::uint32_t>(gdk_window_get_height(window) * scale)}};
+  event.button = button;
+  event.state = state;
+  hooks_.on_event(event);
+}
+
+} // namespace shell::gtk

@@ -1,0 +1,72 @@
+#pragma once
+
+// The tray icon as an X embedding client: our own GtkPlug, docked into the
+// tray manager, drawing the image at whatever size the host gives it and
+// reporting clicks, crossings and motion with its rectangle on screen.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <gtk/gtk.h>
+
+#include "glib_ptr.hpp"
+#include "shell/geometry.hpp"
+#include "shell/platform.hpp"
+#include "tray_manager_watch.hpp"
+
+namespace shell::gtk {
+
+class XEmbedIcon {
+public:
+  struct Hooks {
+    std::function<void(const TrayIconEvent &)> on_event;
+    std::function<void()> on_undocked; // the host let go of the icon
+  };
+
+  // Docks into `manager` at once. `attributes` and `menu` (which may be
+  // null) must outlive the icon.
+  XEmbedIcon(TrayManagerWatch &watch, const TrayManager &manager, const TrayAttributes &attributes,
+             GtkMenu *menu, Hooks hooks);
+  ~XEmbedIcon();
+  XEmbedIcon(const XEmbedIcon &) = delete;
+  XEmbedIcon &operator=(const XEmbedIcon &) = delete;
+
+  [[nodiscard]] Window manager_window() const { return manager_.window; }
+  // Shows the tooltip of `attributes` again (not while the menu is open).
+  void tooltip_changed();
+  void manager_changed(const TrayManager &manager);
+  // In physical pixels, read now; none while the host has not embedded it.
+  [[nodiscard]] std::optional<PhysicalRect> rect() const;
+
+private:
+  void create_plug();
+  void send_dock_request();
+  void connect_signals();
+  void publish_tooltip_property();
+  [[nodiscard]] bool draw(cairo_t *cr);
+  [[nodiscard]] Rgb glyph_colour(int width, int height);
+  [[nodiscard]] std::optional<Rgb> sample_background();
+  void on_button(const GdkEventButton &event);
+  void on_crossing(const GdkEventCrossing &event);
+  void on_motion(const GdkEventMotion &event);
+  void pointer_moved(double window_x, double window_y);
+  void popup_menu(const GdkEvent *trigger);
+  void menu_closed();
+  [[nodiscard]] bool pointer_over_icon() const;
+  void emit(TrayIconEvent::Kind kind, double window_x, double window_y, MouseButton button,
+            ButtonState state);
+
+  TrayManagerWatch &watch_;
+  TrayManager manager_;
+  const TrayAttributes &attributes_;
+  GtkMenu *menu_;
+  Hooks hooks_;
+  GtkWidget *plug_ = nullptr;
+  bool parent_relative_ = false;
+  bool menu_open_ = false;
+  bool pointer_inside_ = false;
+  guint undock_source_ = 0;
+};
+
+} // namespace shell::gtk
