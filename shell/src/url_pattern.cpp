@@ -469,9 +469,9 @@ std::optional<UrlPattern> UrlPattern::parse(std::string_view pattern) {
       (star != std::string_view::npos && star + 1 != path_part.size()))
     return std::nullopt;
   const auto parsed = parse_url(pattern);
+  if (!parsed)
+    return std::nullopt;
   const bool wildcard = star != std::string_view::npos;
-  if (!parsed || (wildcard && !parsed->path.ends_with('*')))
-    return std::nullopt; // not a URL, or a dot segment ate the wildcard
   UrlPattern result;
   result.text_ = pattern;
   result.scheme_ = parsed->scheme;

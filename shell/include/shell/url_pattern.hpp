@@ -10,6 +10,8 @@ namespace shell {
 // A parsed absolute URL, normalised the way the WHATWG URL parser does for
 // special schemes (lower-case scheme and host, default port dropped, dot
 // segments resolved, tabs and newlines removed, backslashes as slashes).
+// Only http, https, ws, wss and ftp URLs with ASCII host names parse; the
+// fragment is dropped.
 struct ParsedUrl {
   std::string scheme;
   std::string username;
@@ -21,6 +23,9 @@ struct ParsedUrl {
 };
 
 [[nodiscard]] std::optional<ParsedUrl> parse_url(std::string_view url);
+// The URL's text as the parser normalised it (what a client should request
+// after a scope check, so that both see the same URL).
+[[nodiscard]] std::string serialize_url(const ParsedUrl &url);
 
 // One allow-list entry of the HTTP scope: scheme://host[:port]/path* where
 // the path pattern may end in "*". Matching follows the URL Pattern standard

@@ -6,7 +6,9 @@
 namespace shell {
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
 
 // Whether the directive text (between semicolons) is named `name`; directive
 // names are case-insensitive.
