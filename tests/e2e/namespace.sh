@@ -5,7 +5,10 @@
 #   namespace.sh WORKDIR -- COMMAND...
 #
 # WORKDIR must hold hosts (an /etc/hosts replacement) and ca-bundle.crt (the
-# system bundle plus the test CA). Nothing outside the namespace changes.
+# system bundle plus the test CA). /tmp is private too (the X sockets and the
+# program's single-instance socket live there); a folder of RVT_KEEP (the
+# checkout) that lies below /tmp stays visible. Nothing outside the namespace
+# changes.
 set -euo pipefail
 workdir=$1
 shift
@@ -26,9 +29,19 @@ ip route add local 0.0.0.0/0 dev lo table local 2>/dev/null || ip route add loca
 mount --make-rprivate /
 mount --bind "$workdir/hosts" /etc/hosts
 mount --bind "$workdir/ca-bundle.crt" /etc/ssl/certs/ca-certificates.crt
-# A private X socket folder: Xvfb -displayfd writes no lock file.
+# A private /tmp: Xvfb -displayfd writes no lock file, and a program running
+# outside must not answer our program's single-instance socket.
+mount --bind /tmp /mnt
+mount -t tmpfs -o mode=1777 tmpfs /tmp
 mkdir -p /tmp/.X11-unix
-mount -t tmpfs tmpfs /tmp/.X11-unix
 chmod 1777 /tmp/.X11-unix
+for keep in ${RVT_KEEP:-}; do
+  case $keep in
+  /tmp/*)
+    mkdir -p "$keep"
+    mount --bind "/mnt/${keep#/tmp/}" "$keep"
+    ;;
+  esac
+done
 
 exec "$@"

@@ -1,0 +1,323 @@
+"""End-to-end scenarios: the real program against the local station.
+
+Started by tests/e2e/inside.sh inside the private namespace, with DISPLAY and a
+session bus set. Each scenario acts from outside (xdotool, the tray menu, the
+station's control port, D-Bus) and checks from outside (xwininfo, xprop, the
+servers' logs, the session bus, screenshots).
+"""
+
+import os
+import signal
+import subprocess
+import sys
+import time
+import traceback
+
+from desktop import (Station, TimedOut, env_with, geometry, pixel, run, screenshot, wait_for,
+                     window_ids, xprop)
+
+WORK = os.environ["RVT_E2E_WORK"]
+RUN = os.path.join(WORK, "run")
+SHOTS = os.path.join(WORK, "screenshots")
+PROGRAM = os.environ["RVT_E2E_PROGRAM"]
+SOCKET = "/tmp/pl_radiovelmora_tray_si.sock"
+STATION_NAME = "Radio Velmora"
+# The sizes the program gives its three windows, at scale 1.
+SIZES = {"main": (340, 410), "hover": (326, 112), "notification": (310, 86)}
+
+
+class Desktop:
+    """The window manager, compositor and tray host the program lives with."""
+
+    def __init__(self):
+        self.processes = []
+
+    def start(self):
+        log = open(os.path.join(RUN, "desktop.log"), "w")
+        for argv in (["openbox", "--sm-disable"], ["xcompmgr"],
+                     ["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+                      "--height", "24", "--SetDockType", "true", "--transparent", "false"]):
+            self.processes.append(subprocess.Popen(argv, stdout=log, stderr=log))
+            time.sleep(0.3)
+
+    def stop(self):
+        for process in reversed(self.processes):
+            process.terminate()
+        for process in self.processes:
+            try:
+                process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+
+
+class Player:
+    """The program as its user sees it."""
+
+    def __init__(self):
+        self.process = None
+        self.env = env_with(SHELL_TRAY_TOOLTIP_PROPERTY="1")
+
+    def start(self):
+        self.log = open(os.path.join(RUN, "program.log"), "w")
+        self.process = subprocess.Popen([PROGRAM], stdout=self.log, stderr=self.log, env=self.env)
+        self.plug = wait_for("the tray icon", self.find_plug, timeout=30)
+        self.windows = wait_for("the three windows", self.find_windows, timeout=30)
+
+    def find_plug(self):
+        for window in window_ids():
+            if xprop(window, "_SHELL_TRAY_TOOLTIP"):
+                return window
+        return None
+
+    def find_windows(self):
+        found = {}
+        for window in window_ids():
+            name = xprop(window, "WM_NAME") or ""
+            if f'"{STATION_NAME}"' not in name:
+                continue
+            _, _, width, height, _ = geometry(window)
+            for label, size in SIZES.items():
+                if (width, height) == size:
+                    found[label] = window
+        return found if len(found) == 3 else None
+
+    def tooltip(self):
+        out = xprop(self.plug, "_SHELL_TRAY_TOOLTIP") or ""
+        value = out.split("=", 1)[1].strip() if "=" in out else ""
+        return value.encode("latin-1", "backslashreplace").decode("unicode_escape").encode(
+            "latin-1").decode("utf-8").strip('"')
+
+    def visible(self, label):
+        return geometry(self.windows[label])[4]
+
+    def icon_rect(self):
+        x, y, width, height, _ = geometry(self.plug)
+        return x, y, width, height
+
+    def click_icon(self, button=1):
+        x, y, width, height = self.icon_rect()
+        run("xdotool", "mousemove", str(x + width // 2), str(y + height // 2), "click", str(button))
+
+    def choose_from_menu(self, position):
+        """Opens the tray menu and picks the entry at `position` (separators skipped)."""
+        self.click_icon(3)
+        time.sleep(0.5)
+        run("xdotool", "key", *(["Down"] * (position + 1)), "Return")
+
+    def click_in(self, label, x, y):
+        wx, wy, _, _, _ = geometry(self.windows[label])
+        run("xdotool", "mousemove", str(wx + x), str(wy + y), "click", "1")
+
+    def move_away(self):
+        run("xdotool", "mousemove", "200", "600")
+
+    def running(self):
+        return self.process.poll() is None
+
+
+MENU = {"toggle_window": 0, "toggle_play": 1, "refresh": 2, "autostart": 3, "website": 4,
+        "quit": 5}
+
+
+def expected_popup_position(icon, monitor=(0, 0, 1920, 1080)):
+    """Where the popup must open under an icon rectangle, at scale 1."""
+    x, y, width, height = icon
+    left, top, right, bottom = monitor[0], monitor[1], monitor[0] + monitor[2], monitor[
+        1] + monitor[3]
+    w, h, margin = SIZES["main"][0], SIZES["main"][1], 12
+    px = x + width / 2 - w / 2
+    py = y + height + margin
+    if py + h > bottom:
+        py = bottom - h - margin
+    inset = max(margin, 8)
+    px = min(max(px, left + inset), max(right - w - inset, left + inset))
+    py = min(max(py, top + inset), max(bottom - h - inset, top + inset))
+    return round(px), round(py)
+
+
+class Scenarios:
+    def __init__(self, player, station):
+        self.player = player
+        self.station = station
+
+    def start_tooltip(self):
+        p = self.player
+        # The first tooltip may already have been replaced by the first refresh.
+        first = p.tooltip()
+        assert first in (f"{STATION_NAME}\n{STATION_NAME}\nStop",
+                         f"{STATION_NAME}\nŚpiewam o miłości - Kayah • 128 kbps\nStop"), first
+        wait_for("the repaired track line in the tooltip", lambda: p.tooltip() ==
+                 f"{STATION_NAME}\nŚpiewam o miłości - Kayah • 128 kbps\nStop", timeout=20)
+        for label in SIZES:
+            assert not p.visible(label), f"{label} is shown at start"
+
+    def toast_on_track_change(self):
+        p = self.player
+        self.station.post("/track", artist="Zespół Żuków", title="Łąka")
+        p.click_icon(2)  # a middle click does nothing; the toast must come on its own
+        toast = wait_for("the song toast", lambda: p.visible("notification"), timeout=25)
+        shown_at = time.monotonic()
+        assert toast
+        x, y, _, _, _ = geometry(p.windows["notification"])
+        ix, iy, iw, ih = p.icon_rect()
+        assert abs((x + 155) - (ix + iw / 2)) <= 1 or x == 1920 - 310 - 8, (x, ix, iw)
+        assert y == iy + ih + 8, (y, iy, ih)
+        screenshot(os.path.join(SHOTS, "toast.png"), p.windows["notification"])
+        wait_for("the toast to hide", lambda: not p.visible("notification"), timeout=8)
+        hidden_after = time.monotonic() - shown_at
+        assert 3.5 <= hidden_after <= 6.5, hidden_after
+
+    def toast_click_opens_popup(self):
+        p = self.player
+        self.station.post("/track", artist="Kult", title="Arahja")
+        wait_for("the song toast", lambda: p.visible("notification"), timeout=25)
+        p.click_in("notification", 150, 50)
+        wait_for("the popup", lambda: p.visible("main"), timeout=5)
+        assert not p.visible("notification")
+        screenshot(os.path.join(SHOTS, "popup.png"), p.windows["main"])
+        p.click_icon(1)
+        wait_for("the popup to close", lambda: not p.visible("main"), timeout=5)
+
+    def popup_under_icon(self):
+        p = self.player
+        time.sleep(0.5)  # past the reopen guard of an automatic hide
+        p.click_icon(1)
+        wait_for("the popup", lambda: p.visible("main"), timeout=5)
+        x, y, _, _, _ = geometry(p.windows["main"])
+        assert (x, y) == expected_popup_position(p.icon_rect()), ((x, y), p.icon_rect())
+        p.click_icon(1)
+        wait_for("the popup to close", lambda: not p.visible("main"), timeout=5)
+
+    def hover_card(self):
+        p = self.player
+        x, y, width, height = p.icon_rect()
+        run("xdotool", "mousemove", str(x + width // 2), str(y + height // 2))
+        wait_for("the hover card", lambda: p.visible("hover"), timeout=3)
+        screenshot(os.path.join(SHOTS, "hover.png"), p.windows["hover"])
+        p.move_away()
+        wait_for("the hover card to hide", lambda: not p.visible("hover"), timeout=3)
+
+    def play_and_stop_from_menu(self):
+        p, s = self.player, self.station
+        before = s.state()["stream_connections"]
+        p.choose_from_menu(MENU["toggle_play"])
+        wait_for("a stream connection", lambda: s.state()["stream_connections"] > before,
+                 timeout=15)
+        wait_for("the tooltip to say Gra", lambda: p.tooltip().endswith("\nGra"), timeout=15)
+        # Playing from the menu also opens the popup; close it again.
+        wait_for("the popup", lambda: p.visible("main"), timeout=5)
+        p.choose_from_menu(MENU["toggle_play"])
+        wait_for("the stream to close", lambda: s.state()["open_streams"] == 0, timeout=15)
+        wait_for("the tooltip to say Stop", lambda: p.tooltip().endswith("\nStop"), timeout=10)
+        p.choose_from_menu(MENU["toggle_window"])
+        wait_for("the popup to close", lambda: not p.visible("main"), timeout=5)
+
+    def dropped_stream_reconnects(self):
+        p, s = self.player, self.station
+        p.choose_from_menu(MENU["toggle_play"])
+        wait_for("the stream", lambda: s.state()["open_streams"] == 1, timeout=15)
+        wait_for("the tooltip to say Gra", lambda: p.tooltip().endswith("\nGra"), timeout=15)
+        connections = s.state()["stream_connections"]
+        s.post("/stream/stop", how="drop")
+        dropped_at = time.monotonic()
+        wait_for("a new stream connection",
+                 lambda: s.state()["stream_connections"] > connections, timeout=20)
+        delay = time.monotonic() - dropped_at
+        assert 1.0 <= delay <= 8.0, delay
+
+    def mpris_pause(self):
+        p, s = self.player, self.station
+        wait_for("the tooltip to say Gra", lambda: p.tooltip().endswith("\nGra"), timeout=15)
+        names = run("gdbus", "call", "--session", "-d", "org.freedesktop.DBus", "-o",
+                    "/org/freedesktop/DBus", "-m", "org.freedesktop.DBus.ListNames")
+        player = next(n.strip("'") for n in names.replace("[", "").replace("]", "").replace(
+            "(", "").replace(")", "").split(", ") if "org.mpris.MediaPlayer2" in n)
+        run("gdbus", "call", "--session", "-d", player, "-o", "/org/mpris/MediaPlayer2", "-m",
+            "org.mpris.MediaPlayer2.Player.Pause")
+        wait_for("the stream to close", lambda: s.state()["open_streams"] == 0, timeout=15)
+        wait_for("the tooltip to say Stop", lambda: p.tooltip().endswith("\nStop"), timeout=10)
+        if p.visible("main"):
+            p.click_icon(1)
+            wait_for("the popup to close", lambda: not p.visible("main"), timeout=5)
+
+    def sources_down_slow_the_poll(self):
+        p, s = self.player, self.station
+        s.post("/fault", source="stats", mode="down")
+        s.post("/fault", source="widget", mode="status")
+        try:
+            start = len(s.requests("/stats"))
+            p.choose_from_menu(MENU["refresh"])
+            wait_for("three more statistics requests",
+                     lambda: len(s.requests("/stats")) >= start + 3, timeout=80)
+            times = [row["t"] for row in s.requests("/stats")[start:start + 3]]
+            gaps = [b - a for a, b in zip(times, times[1:])]
+            assert 25 <= gaps[-1] <= 50, gaps
+            p.click_icon(1)
+            wait_for("the popup", lambda: p.visible("main"), timeout=5)
+            time.sleep(1)
+            shot = screenshot(os.path.join(SHOTS, "popup-offline.png"), p.windows["main"])
+            p.click_icon(1)
+            wait_for("the popup to close", lambda: not p.visible("main"), timeout=5)
+            assert os.path.getsize(shot) > 0
+        finally:
+            s.post("/fault", source="stats", mode="")
+            s.post("/fault", source="widget", mode="")
+
+    def second_launch(self):
+        p = self.player
+        assert not p.visible("main")
+        second = subprocess.run([PROGRAM, "--extra", "args"], env=p.env, timeout=20,
+                                capture_output=True, cwd="/")
+        assert second.returncode == 0, second
+        wait_for("the popup", lambda: p.visible("main"), timeout=5)
+        assert not p.visible("hover") and not p.visible("notification")
+        p.click_icon(1)
+        wait_for("the popup to close", lambda: not p.visible("main"), timeout=5)
+
+    def quit_from_menu(self):
+        p = self.player
+        assert os.path.exists(SOCKET)
+        p.choose_from_menu(MENU["quit"])
+        code = p.process.wait(timeout=15)
+        assert code == 0, code
+        assert not os.path.exists(SOCKET)
+
+
+ORDER = ["start_tooltip", "popup_under_icon", "hover_card", "toast_on_track_change",
+         "toast_click_opens_popup", "play_and_stop_from_menu", "dropped_stream_reconnects",
+         "mpris_pause", "sources_down_slow_the_poll", "second_launch", "quit_from_menu"]
+
+
+def main():
+    desktop = Desktop()
+    desktop.start()
+    player = Player()
+    station = Station(log_path=os.path.join(RUN, "requests.log"))
+    failures = []
+    try:
+        player.start()
+        scenarios = Scenarios(player, station)
+        for name in ORDER:
+            started = time.monotonic()
+            try:
+                getattr(scenarios, name)()
+                print(f"ok   {name} ({time.monotonic() - started:.1f} s)", flush=True)
+            except (AssertionError, TimedOut, subprocess.SubprocessError, StopIteration):
+                failures.append(name)
+                print(f"FAIL {name}", flush=True)
+                traceback.print_exc()
+                screenshot(os.path.join(SHOTS, f"failed-{name}.png"))
+            if not player.running() and name != "quit_from_menu":
+                failures.append("program exited early")
+                break
+    finally:
+        if player.process and player.running():
+            player.process.send_signal(signal.SIGTERM)
+            player.process.wait(timeout=10)
+        desktop.stop()
+    print(f"e2e: {len(ORDER) - len(failures)} of {len(ORDER)} scenarios passed", flush=True)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
