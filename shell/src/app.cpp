@@ -1,4 +1,3 @@
-
 #include "runtime.hpp"
 #include "shell/fatal.hpp"
 #include "text.hpp"

@@ -1,4 +1,3 @@
-
 #include "shell/ipc.hpp"
 #include "text.hpp"
 

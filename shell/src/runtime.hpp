@@ -106,4 +106,18 @@ template <class T> Result<T> on_main(Runtime &runtime, const std::function<Resul
 // The runtime behind a weak reference, or an error once the app is gone.
 [[nodiscard]] Result<std::shared_ptr<Runtime>> alive(const std::weak_ptr<Runtime> &runtime);
 
+// Runs `work` on the native object of a window or tray core on the main
+// thread; fails with `gone` when the native object is no more.
+template <class T, class Core, class Work>
+Result<T> on_native(const Core &core, const std::string &gone, Work &&work) {
+  auto runtime = alive(core.runtime);
+  if (!runtime)
+    return std::unexpected(runtime.error());
+  return on_main<T>(**runtime, [&]() -> Result<T> {
+    if (!core.native)
+      return fail(gone);
+    return work(*core.native);
+  });
+}
+
 } // namespace shell::detail

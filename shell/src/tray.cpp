@@ -1,4 +1,3 @@
-
 #include "runtime.hpp"
 #include "text.hpp"
 
@@ -25,6 +24,11 @@ void bind_entries(const Menu &menu, NativeMenu *native) {
   }
 }
 
+template <class T, class Work> Result<T> with_tray(const detail::TrayCore &core, Work &&work) {
+  return detail::on_native<T>(core, detail::cat({"tray icon `", core.id, "` has been removed"}),
+                              std::forward<Work>(work));
+}
+
 } // namespace
 
 TrayIcon::TrayIcon(std::shared_ptr<detail::TrayCore> core) : core_(std::move(core)) {}
@@ -34,25 +38,11 @@ const std::string &TrayIcon::id() const {
 }
 
 Result<void> TrayIcon::set_tooltip(std::string text) const {
-  auto runtime = detail::alive(core_->runtime);
-  if (!runtime)
-    return std::unexpected(runtime.error());
-  return detail::on_main<void>(**runtime, [&]() -> Result<void> {
-    if (!core_->native)
-      return fail(detail::cat({"tray icon `", core_->id, "` has been removed"}));
-    return core_->native->set_tooltip(text);
-  });
+  return with_tray<void>(*core_, [&](NativeTray &tray) { return tray.set_tooltip(text); });
 }
 
 Result<std::optional<Rect>> TrayIcon::rect() const {
-  auto runtime = detail::alive(core_->runtime);
-  if (!runtime)
-    return std::unexpected(runtime.error());
-  return detail::on_main<std::optional<Rect>>(**runtime, [&]() -> Result<std::optional<Rect>> {
-    if (!core_->native)
-      return fail(detail::cat({"tray icon `", core_->id, "` has been removed"}));
-    return core_->native->rect();
-  });
+  return with_tray<std::optional<Rect>>(*core_, [](NativeTray &tray) { return tray.rect(); });
 }
 
 TrayIconBuilder::TrayIconBuilder(std::string id) : id_(std::move(id)) {}

@@ -1,22 +1,14 @@
-
 #include "runtime.hpp"
 #include "text.hpp"
 
 namespace shell {
 
 namespace {
-// Runs `work` on the window's native object on the main thread.
 template <class T>
 Result<T> with_native(const std::shared_ptr<detail::WindowCore> &core,
                       const std::function<Result<T>(NativeWindow &)> &work) {
-  auto runtime = detail::alive(core->runtime);
-  if (!runtime)
-    return std::unexpected(runtime.error());
-  return detail::on_main<T>(**runtime, [&]() -> Result<T> {
-    if (!core->native)
-      return fail(detail::cat({"window `", core->label, "` has been destroyed"}));
-    return work(*core->native);
-  });
+  return detail::on_native<T>(*core, detail::cat({"window `", core->label, "` has been destroyed"}),
+                              work);
 }
 } // namespace
 
