@@ -1,0 +1,99 @@
+#include "gtk_platform.hpp"
+
+#include <gtk/gtk.h>
+
+#include "desktop_queries.hpp"
+#include "gio_opener.hpp"
+#include "program_identity.hpp"
+#include "shell/context.hpp"
+#include "xdg_autostart.hpp"
+
+#ifdef SHELL_GTK_HAS_TRAY
+#include "tray/tray_factory.hpp"
+#endif
+
+namespace shell::gtk {
+
+GtkPlatform::GtkPlatform(PlatformOptions options) : options_(options) {}
+
+GtkPlatform::~GtkPlatform() = default;
+
+Result<void> GtkPlatform::initialize(const AppContext &context) {
+  set_program_identity(context.identity);
+  // X11 also under Wayland (XWayland): placement and pass-through need it.
+  gdk_set_allowed_backends("x11");
+  if (!gtk_init_check(nullptr, nullptr))
+    return fail("cannot open the X display");
+  if (context.default_window_icon)
+    set_default_window_icon(*context.default_window_icon);
+  if (!web_)
+    web_ = std::make_unique<WebContext>(options_.acceleration);
+  return {};
+}
+
+void GtkPlatform::set_accessory_policy() {
+  accessory_ = true;
+  for (WebviewWindow *window : *windows_)
+    window->skip_taskbar();
+}
+
+Result<std::unique_ptr<NativeWindow>> GtkPlatform::create_window(const WindowAttributes &attributes,
+                                                                 WebviewHost &host) {
+  if (!web_)
+    return fail("the GTK backend has not been initialised");
+  auto window = WebviewWindow::create(*web_, attributes, host, accessory_, windows_);
+  if (!window)
+    return std::unexpected(window.error());
+  return std::unique_ptr<NativeWindow>(std::move(*window));
+}
+
+#ifdef SHELL_GTK_HAS_TRAY
+Result<std::unique_ptr<NativeMenu>>
+GtkPlatform::create_menu(const std::vector<MenuEntrySpec> &entries) {
+  return create_gtk_menu(entries);
+}
+
+Result<std::unique_ptr<NativeTray>> GtkPlatform::create_tray(const TrayAttributes &attributes,
+                                                             std::unique_ptr<NativeMenu> menu,
+                                                             TrayCallbacks callbacks) {
+  return create_gtk_tray(attributes, std::move(menu), std::move(callbacks));
+}
+#else
+Result<std::unique_ptr<NativeMenu>>
+GtkPlatform::create_menu(const std::vector<MenuEntrySpec> & /*entries*/) {
+  return fail("no tray on this desktop yet");
+}
+
+Result<std::unique_ptr<NativeTray>> GtkPlatform::create_tray(const TrayAttributes & /*attributes*/,
+                                                             std::unique_ptr<NativeMenu> /*menu*/,
+                                                             TrayCallbacks /*callbacks*/) {
+  return fail("no tray on this desktop yet");
+}
+#endif
+
+std::optional<Monitor> GtkPlatform::monitor_from_point(PhysicalPoint point) const {
+  return monitor_at(point);
+}
+
+std::optional<Monitor> GtkPlatform::primary_monitor() const {
+  return gtk::primary_monitor();
+}
+
+Result<PhysicalPoint> GtkPlatform::cursor_position() const {
+  return pointer_position();
+}
+
+std::shared_ptr<AutostartBackend> GtkPlatform::make_autostart(const AutostartConfig &config,
+                                                              const AppContext & /*context*/) {
+  return std::make_shared<XdgAutostart>(config.app_name, config.args);
+}
+
+std::shared_ptr<OpenerBackend> GtkPlatform::make_opener() {
+  return std::make_shared<GioOpener>();
+}
+
+std::shared_ptr<Platform> make_platform(PlatformOptions options) {
+  return std::make_shared<GtkPlatform>(options);
+}
+
+} // namespace shell::gtk

@@ -1,0 +1,127 @@
+#include "page_bridge.hpp"
+
+#include <memory>
+
+#include "web_context.hpp"
+
+namespace shell::gtk {
+
+namespace {
+
+constexpr const char *handler_name = "shell";
+
+// Only the application's own pages get the page API.
+constexpr const char *local_pages[] = {"app://localhost/*", nullptr};
+
+std::string to_text(const Json &value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// One pending answer: the page's promise and the script context to build
+// the answer in. Released on the main thread, as WebKit objects must be.
+class PendingReply {
+public:
+  PendingReply(WebKitScriptMessageReply *reply, JSCContext *context)
+      : reply_(webkit_script_message_reply_ref(reply)), context_(retain(context)) {}
+  ~PendingReply() {
+    struct Parts {
+      WebKitScriptMessageReply *reply;
+      JSCContext *context;
+    };
+    auto *parts = new Parts{reply_, context_.release()};
+    g_main_context_invoke(
+        nullptr,
+        [](gpointer data) -> gboolean {
+          auto *owned = static_cast<Parts *>(data);
+          webkit_script_message_reply_unref(owned->reply);
+          g_object_unref(owned->context);
+          delete owned;
+          return G_SOURCE_REMOVE;
+        },
+        parts);
+  }
+  PendingReply(const PendingReply &) = delete;
+  PendingReply &operator=(const PendingReply &) = delete;
+
+  // Main thread. The page always gets {ok, value}, so that a rejection keeps
+  // the command's own error value.
+  void answer(bool ok, const Json &value) {
+    if (answered_)
+      return;
+    answered_ = true;
+    const std::string text = to_text(Json{{"ok", ok}, {"value", value}});
+    JSCValue *result = jsc_value_new_from_json(context_.get(), text.c_str());
+    webkit_script_message_reply_return_value(reply_, result);
+    g_object_unref(result);
+  }
+
+private:
+  WebKitScriptMessageReply *reply_;
+  GObjectPtr<JSCContext> context_;
+  bool answered_ = false;
+};
+
+} // namespace
+
+PageBridge::PageBridge(std::string label, WebviewHost &host)
+    : label_(std::move(label)), host_(host), content_(adopt(webkit_user_content_manager_new())) {
+  // Connected before the handler is registered, as WebKit asks.
+  g_signal_connect(content_.get(), "script-message-with-reply-received::shell",
+                   G_CALLBACK(&PageBridge::on_message), this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(),
+                                                                         handler_name, nullptr);
+  const std::string_view script = host_.page_api_script();
+  if (!script.empty()) {
+    const std::string source(script);
+    WebKitUserScript *user_script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, local_pages, nullptr);
+    webkit_user_content_manager_add_script(content_.get(), user_script);
+    webkit_user_script_unref(user_script);
+  }
+}
+
+PageBridge::~PageBridge() {
+  g_signal_handlers_disconnect_by_data(content_.get(), this);
+  webkit_user_content_manager_unregister_script_message_handler(content_.get(), handler_name);
+}
+
+gboolean PageBridge::on_message(WebKitUserContentManager * /*manager*/, JSCValue *value,
+                                WebKitScriptMessageReply *reply, gpointer self) {
+  auto &bridge = *static_cast<PageBridge *>(self);
+  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+
+  GCharPtr text(jsc_value_to_json(value, 0));
+  Json message = text ? Json::parse(text.get(), nullptr, false) : Json(Json::value_t::discarded);
+  if (!message.is_object()) {
+    pending->answer(false, "invalid invoke message: not a JSON object");
+    return TRUE;
+  }
+  // The label is this view's; whether the page is local is asked now, at the
+  // message, so that a page that navigated away gets nothing.
+  const char *uri = bridge.view_ ? webkit_web_view_get_uri(bridge.view_) : nullptr;
+  const bool local = uri && WebContext::is_local(uri);
+  bridge.host_.on_invoke(bridge.label_, local, message,
+                         [pending](bool ok, Json result) { pending->answer(ok, result); });
+  return TRUE;
+}
+
+Result<void> PageBridge::deliver_event(std::string_view name, const Json &payload) {
+  if (!view_)
+    return fail("the web view is gone");
+  if (!g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr))
+    return fail("the event name is not UTF-8");
+  GVariantDict arguments;
+  g_variant_dict_init(&arguments, nullptr);
+  const std::string event(name);
+  g_variant_dict_insert(&arguments, "name", "s", event.c_str());
+  g_variant_dict_insert(&arguments, "payload", "s", to_text(payload).c_str());
+  // The payload travels as a string argument, never as script text.
+  webkit_web_view_call_async_javascript_function(
+      view_,
+      "if (window.__shellDeliverEvent) window.__shellDeliverEvent(name, JSON.parse(payload));", -1,
+      g_variant_dict_end(&arguments), nullptr, nullptr, nullptr, nullptr, nullptr);
+  return {};
+}
+
+} // namespace shell::gtk

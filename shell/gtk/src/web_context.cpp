@@ -1,0 +1,121 @@
+#include "web_context.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace shell::gtk {
+
+namespace {
+
+constexpr std::string_view local_origin = "app://localhost";
+constexpr const char *host_key = "shell-webview-host";
+
+WebKitHardwareAccelerationPolicy policy_for(Acceleration acceleration) {
+  switch (acceleration) {
+  case Acceleration::Default:
+    return WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
+  case Acceleration::Never:
+    break;
+  }
+  return WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
+}
+
+void fail_request(WebKitURISchemeRequest *request) {
+  GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such page"));
+  webkit_uri_scheme_request_finish_error(request, error.get());
+}
+
+} // namespace
+
+WebContext::WebContext(Acceleration acceleration)
+    : acceleration_(acceleration), context_(adopt(webkit_web_context_new())) {
+  webkit_web_context_register_uri_scheme(context_.get(), "app", &WebContext::serve_request, this,
+                                         nullptr);
+}
+
+WebContext::~WebContext() {
+  for (WebKitWebView *view : views_)
+    g_signal_handlers_disconnect_by_data(view, this);
+}
+
+std::string WebContext::page_url(std::string_view page) {
+  while (page.starts_with('/'))
+    page.remove_prefix(1);
+  std::string url(local_origin);
+  url += '/';
+  url += page;
+  return url;
+}
+
+bool WebContext::is_local(std::string_view uri) {
+  return uri.starts_with(local_origin) && uri.size() > local_origin.size() &&
+         uri[local_origin.size()] == '/';
+}
+
+WebKitWebView *WebContext::create_view(WebKitUserContentManager *content, WebviewHost &host,
+                                       bool autoplay) {
+  auto settings = adopt(webkit_settings_new());
+  webkit_settings_set_hardware_acceleration_policy(settings.get(), policy_for(acceleration_));
+  auto policies = adopt(webkit_website_policies_new_with_policies(
+      "autoplay", autoplay ? WEBKIT_AUTOPLAY_ALLOW : WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND, nullptr));
+
+  // A related view shares the first one's web process; giving it its own
+  // content manager and settings keeps each page's messages apart.
+  GObject *object = nullptr;
+  if (views_.empty())
+    object = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
+                                   "user-content-manager", content, "settings", settings.get(),
+                                   "website-policies", policies.get(), nullptr));
+  else
+    object = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", views_.front(),
+                                   "user-content-manager", content, "settings", settings.get(),
+                                   "website-policies", policies.get(), nullptr));
+  auto *view = WEBKIT_WEB_VIEW(object);
+  g_object_set_data(object, host_key, &host);
+  views_.push_back(view);
+  g_signal_connect(view, "destroy", G_CALLBACK(&WebContext::forget_view), this);
+  return view;
+}
+
+void WebContext::forget_view(WebKitWebView *view, gpointer self) {
+  auto &views = static_cast<WebContext *>(self)->views_;
+  std::erase(views, view);
+  g_signal_handlers_disconnect_by_data(view, self);
+  g_object_set_data(G_OBJECT(view), host_key, nullptr);
+}
+
+void WebContext::serve_request(WebKitURISchemeRequest *request, gpointer /*self*/) {
+  WebKitWebView *view = webkit_uri_scheme_request_get_web_view(request);
+  auto *host =
+      view ? static_cast<WebviewHost *>(g_object_get_data(G_OBJECT(view), host_key)) : nullptr;
+  const char *uri = webkit_uri_scheme_request_get_uri(request);
+  if (!host || !uri || !is_local(uri)) {
+    fail_request(request);
+    return;
+  }
+  auto asset = host->serve(webkit_uri_scheme_request_get_path(request));
+  if (!asset) {
+    fail_request(request);
+    return;
+  }
+
+  auto *body = new std::vector<std::uint8_t>(std::move(asset->body));
+  GBytes *bytes = g_bytes_new_with_free_func(
+      body->data(), body->size(),
+      [](gpointer data) { delete static_cast<std::vector<std::uint8_t> *>(data); }, body);
+  auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes));
+  const auto length = static_cast<gint64>(g_bytes_get_size(bytes));
+  g_bytes_unref(bytes);
+
+  auto response = adopt(webkit_uri_scheme_response_new(stream.get(), length));
+  webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
+  webkit_uri_scheme_response_set_content_type(response.get(), asset->mime_type.c_str());
+  SoupMessageHeaders *headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  if (asset->content_security_policy)
+    soup_message_headers_append(headers, "Content-Security-Policy",
+                                asset->content_security_policy->c_str());
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers); // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+} // namespace shell::gtk

@@ -1,0 +1,45 @@
+#pragma once
+
+// The web engine side shared by every window of one platform: one
+// WebKitWebContext with the application's own URL scheme, and one web process
+// for all views (each view still has its own content manager and settings).
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gobject_ptr.hpp"
+#include "shell/gtk/platform.hpp"
+#include "shell/platform.hpp"
+
+namespace shell::gtk {
+
+class WebContext {
+public:
+  explicit WebContext(Acceleration acceleration);
+  ~WebContext();
+  WebContext(const WebContext &) = delete;
+  WebContext &operator=(const WebContext &) = delete;
+
+  // A new view whose pages are served from `host`, in the shared web process.
+  // The widget is floating, for a container to take.
+  [[nodiscard]] WebKitWebView *create_view(WebKitUserContentManager *content, WebviewHost &host,
+                                           bool autoplay);
+
+  // "app://localhost/<page>" for an application page path.
+  [[nodiscard]] static std::string page_url(std::string_view page);
+  // Whether `uri` is one of the application's own pages.
+  [[nodiscard]] static bool is_local(std::string_view uri);
+
+private:
+  static void serve_request(WebKitURISchemeRequest *request, gpointer self);
+  static void forget_view(WebKitWebView *view, gpointer self);
+
+  Acceleration acceleration_;
+  GObjectPtr<WebKitWebContext> context_;
+  std::vector<WebKitWebView *> views_; // live views, oldest first
+};
+
+} // namespace shell::gtk

@@ -1,0 +1,78 @@
+#pragma once
+
+// One popup-style window holding one web view that fills it.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "page_bridge.hpp"
+#include "popover_backdrop.hpp"
+#include "shell/platform.hpp"
+#include "web_context.hpp"
+
+namespace shell::gtk {
+
+class WebviewWindow final : public NativeWindow {
+public:
+  using Registry = std::set<WebviewWindow *>;
+
+  // Created realized (so it has its X window) and loading its page; shown
+  // only when the attributes ask for it. The window is in `registry` while it
+  // lives.
+  [[nodiscard]] static Result<std::unique_ptr<WebviewWindow>>
+  create(WebContext &web, const WindowAttributes &attributes, WebviewHost &host, bool skip_taskbar,
+         std::shared_ptr<Registry> registry);
+  ~WebviewWindow() override;
+  WebviewWindow(const WebviewWindow &) = delete;
+  WebviewWindow &operator=(const WebviewWindow &) = delete;
+
+  Result<void> show() override;
+  Result<void> hide() override;
+  Result<void> set_focus() override;
+  [[nodiscard]] Result<bool> is_visible() const override;
+  [[nodiscard]] Result<bool> is_focused() const override;
+  [[nodiscard]] Result<double> scale_factor() const override;
+  Result<void> set_position(PhysicalPosition position) override;
+  Result<void> set_ignore_cursor_events(bool ignore) override;
+  Result<void> apply_backdrop(Backdrop backdrop, double corner_radius) override;
+  Result<void> deliver_event(std::string_view name, const Json &payload) override;
+
+  // No task bar or pager entry from now on.
+  void skip_taskbar();
+
+private:
+  WebviewWindow(const WindowAttributes &attributes, WebviewHost &host,
+                std::shared_ptr<Registry> registry);
+  void build(WebContext &web, const WindowAttributes &attributes, bool skip_taskbar);
+  [[nodiscard]] Result<void> alive() const;
+  // Puts the X window at the exact physical position, which GDK's logical
+  // units cannot express at a scale above 1.
+  void place_exactly();
+  void notify(WindowEvent::Kind kind);
+
+  static gboolean on_focus_in(GtkWidget *widget, GdkEvent *event, gpointer self);
+  static gboolean on_focus_out(GtkWidget *widget, GdkEvent *event, gpointer self);
+  static gboolean on_configure(GtkWidget *widget, GdkEventConfigure *event, gpointer self);
+  static gboolean on_delete(GtkWidget *widget, GdkEvent *event, gpointer self);
+  static void on_destroy(GtkWidget *widget, gpointer self);
+  static void on_scale_changed(GObject *object, GParamSpec *spec, gpointer self);
+  static void on_theme_changed(GObject *object, GParamSpec *spec, gpointer self);
+
+  std::string label_;
+  WebviewHost &host_;
+  std::shared_ptr<Registry> registry_;
+  PageBridge bridge_;
+  GtkWidget *window_ = nullptr; // null once destroyed
+  WebKitWebView *view_ = nullptr;
+  GtkSettings *settings_ = nullptr;
+  std::unique_ptr<PopoverBackdrop> backdrop_;
+  std::optional<PhysicalPosition> position_;
+  std::optional<GdkRectangle> geometry_; // from the last configure event
+};
+
+} // namespace shell::gtk

@@ -1,0 +1,230 @@
+#include "soup_client.hpp"
+
+#include <utility>
+
+namespace shell::http {
+
+namespace {
+
+constexpr gsize chunk_size = 64 * 1024;
+
+struct ErrorFree {
+  void operator()(GError *error) const {
+    if (error)
+      g_error_free(error);
+  }
+};
+using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
+
+std::string uri_text(SoupMessage *message) {
+  char *text = g_uri_to_string(soup_message_get_uri(message));
+  std::string url = text ? text : "";
+  g_free(text);
+  return url;
+}
+
+Json response_headers(SoupMessage *message) {
+  Json headers = Json::array();
+  soup_message_headers_foreach(
+      soup_message_get_response_headers(message),
+      [](const char *name, const char *value, gpointer out) {
+        static_cast<Json *>(out)->push_back(Json::array({name, value}));
+      },
+      &headers);
+  return headers;
+}
+
+std::string failure_text(const GError *error) {
+  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
+    return "request cancelled";
+  return error ? error->message : "request failed";
+}
+
+} // namespace
+
+struct SoupClient::Fetch {
+  std::uint64_t rid = 0;
+  std::string owner;
+  std::shared_ptr<const std::optional<UrlScope>> scope;
+  SoupMessage *message = nullptr;
+  GCancellable *cancellable = g_cancellable_new();
+  GInputStream *body = nullptr;       // once the response head is in
+  std::optional<std::string> refused; // a redirect that left the scope
+  bool sent = false;
+
+  ~Fetch() {
+    g_signal_handlers_disconnect_by_data(message, this);
+    g_cancellable_cancel(cancellable);
+    if (body)
+      g_object_unref(body);
+    g_object_unref(cancellable);
+    g_object_unref(message);
+  }
+};
+
+namespace {
+
+// What an asynchronous step carries to its callback.
+template <class Fetch> struct Call {
+  std::weak_ptr<SoupClient> client;
+  std::shared_ptr<Fetch> fetch;
+  Reply reply;
+};
+
+} // namespace
+
+SoupClient::SoupClient(std::optional<UrlScope> scope, const std::optional<std::string> &cookie_file)
+    : scope_(std::make_shared<const std::optional<UrlScope>>(std::move(scope))),
+      session_(soup_session_new()) {
+  SoupCookieJar *jar =
+      cookie_file ? soup_cookie_jar_text_new(cookie_file->c_str(), FALSE) : soup_cookie_jar_new();
+  soup_session_add_feature(session_, SOUP_SESSION_FEATURE(jar));
+  g_object_unref(jar);
+}
+
+SoupClient::~SoupClient() {
+  cancel_all();
+  soup_session_abort(session_);
+  g_object_unref(session_);
+}
+
+Result<std::uint64_t> SoupClient::create(std::string owner, const RequestConfig &request) {
+  SoupMessage *message = soup_message_new(request.method.c_str(), request.url.c_str());
+  if (!message)
+    return fail("invalid request: the URL cannot be requested: " + request.url);
+  SoupMessageHeaders *headers = soup_message_get_request_headers(message);
+  for (const auto &[name, value] : request.headers)
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
+
+  auto fetch = std::make_shared<Fetch>();
+  fetch->rid = next_rid_++;
+  fetch->owner = std::move(owner);
+  fetch->scope = scope_;
+  fetch->message = message;
+  // Every redirect is checked like the first URL, before it is followed.
+  g_signal_connect(message, "restarted", G_CALLBACK(&SoupClient::on_restarted), fetch.get());
+  fetches_.emplace(fetch->rid, fetch);
+  return fetch->rid;
+}
+
+std::shared_ptr<SoupClient::Fetch> SoupClient::find(std::string_view owner,
+                                                    std::uint64_t rid) const {
+  const auto found = fetches_.find(rid);
+  if (found == fetches_.end() || found->second->owner != owner)
+    return nullptr;
+  return found->second;
+}
+
+void SoupClient::forget(std::uint64_t rid) {
+  fetches_.erase(rid);
+}
+
+void SoupClient::on_restarted(SoupMessage *message, gpointer data) {
+  auto &fetch = *static_cast<Fetch *>(data);
+  const std::string url = uri_text(message);
+  if (*fetch.scope && (*fetch.scope)->allows(url))
+    return;
+  fetch.refused = url;
+  g_cancellable_cancel(fetch.cancellable);
+}
+
+void SoupClient::send(std::string_view owner, std::uint64_t rid, const Reply &reply) {
+  auto fetch = find(owner, rid);
+  if (!fetch) {
+    reply.reject("unknown request id " + std::to_string(rid));
+    return;
+  }
+  if (fetch->sent) {
+    reply.reject("the request has already been sent");
+    return;
+  }
+  fetch->sent = true;
+  auto *call = new Call<Fetch>{weak_from_this(), fetch, reply};
+  soup_session_send_async(session_, fetch->message, G_PRIORITY_DEFAULT, fetch->cancellable,
+                          &SoupClient::on_sent, call);
+}
+
+void SoupClient::on_sent(GObject *session, GAsyncResult *result, gpointer data) {
+  std::unique_ptr<Call<Fetch>> call(static_cast<Call<Fetch> *>(data));
+  GError *raw = nullptr;
+  GInputStream *stream = soup_session_send_finish(SOUP_SESSION(session), result, &raw);
+  ErrorPtr error(raw);
+  Fetch &fetch = *call->fetch;
+  auto client = call->client.lock();
+  const bool wanted = client && client->fetches_.contains(fetch.rid);
+  if (!stream || !wanted) {
+    if (stream)
+      g_object_unref(stream);
+    if (client)
+      client->forget(fetch.rid);
+    call->reply.reject(fetch.refused ? scope_refusal(*fetch.refused) : failure_text(error.get()));
+    return;
+  }
+  fetch.body = stream;
+  SoupMessage *message = fetch.message;
+  const char *reason = soup_message_get_reason_phrase(message);
+  call->reply.resolve(Json{{"status", soup_message_get_status(message)},
+                           {"statusText", reason ? reason : ""},
+                           {"url", uri_text(message)},
+                           {"headers", response_headers(message)},
+                           {"rid", fetch.rid}});
+}
+
+void SoupClient::read_body(std::string_view owner, std::uint64_t rid, const Reply &reply) {
+  auto fetch = find(owner, rid);
+  if (!fetch) {
+    reply.reject("unknown request id " + std::to_string(rid));
+    return;
+  }
+  if (!fetch->body) {
+    reply.reject("the request has not been sent");
+    return;
+  }
+  if (g_input_stream_has_pending(fetch->body)) {
+    reply.reject("the body is already being read");
+    return;
+  }
+  auto *call = new Call<Fetch>{weak_from_this(), fetch, reply};
+  g_input_stream_read_bytes_async(fetch->body, chunk_size, G_PRIORITY_DEFAULT, fetch->cancellable,
+                                  &SoupClient::on_read, call);
+}
+
+void SoupClient::on_read(GObject *stream, GAsyncResult *result, gpointer data) {
+  std::unique_ptr<Call<Fetch>> call(static_cast<Call<Fetch> *>(data));
+  GError *raw = nullptr;
+  GBytes *bytes = g_input_stream_read_bytes_finish(G_INPUT_STREAM(stream), result, &raw);
+  ErrorPtr error(raw);
+  auto client = call->client.lock();
+  const std::uint64_t rid = call->fetch->rid;
+  if (!bytes) {
+    if (client)
+      client->forget(rid);
+    call->reply.reject(failure_text(error.get()));
+    return;
+  }
+  gsize size = 0;
+  const auto *data_bytes = static_cast<const guchar *>(g_bytes_get_data(bytes, &size));
+  char *encoded = g_base64_encode(data_bytes, size);
+  const bool done = size == 0;
+  Json chunk{{"data", encoded}, {"done", done}};
+  g_free(encoded);
+  g_bytes_unref(bytes);
+  if (done && client)
+    client->forget(rid);
+  call->reply.resolve(std::move(chunk));
+}
+
+void SoupClient::cancel(std::string_view owner, std::uint64_t rid) {
+  if (auto fetch = find(owner, rid)) {
+    g_cancellable_cancel(fetch->cancellable);
+    forget(rid);
+  }
+}
+
+void SoupClient::cancel_all() {
+  for (auto &[rid, fetch] : fetches_)
+    g_cancellable_cancel(fetch->cancellable);
+  fetches_.clear();
+}
+
+} // namespace shell::http

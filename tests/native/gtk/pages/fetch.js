@@ -1,0 +1,34 @@
+// Fetches through the page API whatever URL the test sends in a "do-fetch"
+// event, and reports the response or the refusal.
+(function () {
+  "use strict";
+  const shell = window.shell;
+  const report = (args) => shell.invoke("report", args);
+
+  async function run(request) {
+    try {
+      const response = await shell.fetch(request.url, {
+        method: "GET",
+        cache: "no-store",
+        headers: { "X-Test": "yes" },
+      });
+      const result = {
+        kind: "fetched",
+        ok: response.ok,
+        status: response.status,
+        statusText: response.statusText,
+        contentType: response.headers.get("content-type"),
+      };
+      if (request.json) {
+        result.json = await response.json();
+      } else {
+        result.body = await response.text();
+      }
+      report(result);
+    } catch (error) {
+      report({ kind: "fetch-error", error: String(error) });
+    }
+  }
+
+  shell.listen("do-fetch", (record) => run(record.payload)).then(() => report({ kind: "ready" }));
+})();

@@ -1,0 +1,96 @@
+#include "x11_tools.hpp"
+
+#include <glib.h>
+
+#include <regex>
+#include <sstream>
+
+namespace gtk_test {
+
+Output run_tool(const std::vector<std::string> &argv) {
+  std::vector<char *> args;
+  for (const auto &arg : argv)
+    args.push_back(const_cast<char *>(arg.c_str()));
+  args.push_back(nullptr);
+  char *out = nullptr;
+  int wait_status = 0;
+  GError *error = nullptr;
+  Output result;
+  if (g_spawn_sync(nullptr, args.data(), nullptr,
+                   static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL),
+                   nullptr, nullptr, &out, nullptr, &wait_status, &error)) {
+    result.status = g_spawn_check_wait_status(wait_status, nullptr) ? 0 : 1;
+    result.out = out ? out : "";
+  } else {
+    g_error_free(error);
+  }
+  g_free(out);
+  return result;
+}
+
+std::optional<unsigned long> window_by_title(const std::string &title) {
+  const auto found = run_tool({"xdotool", "search", "--name", "^" + title + "$"});
+  std::istringstream lines(found.out);
+  unsigned long id = 0;
+  if (found.status != 0 || !(lines >> id))
+    return std::nullopt;
+  return id;
+}
+
+std::optional<Geometry> geometry(unsigned long window) {
+  const auto info = run_tool({"xwininfo", "-id", std::to_string(window)});
+  if (info.status != 0)
+    return std::nullopt;
+  auto number = [&](const std::string &key) {
+    std::smatch match;
+    const std::regex pattern(key + R"(:\s+(-?\d+))");
+    return std::regex_search(info.out, match, pattern) ? std::stoi(match[1]) : 0;
+  };
+  return Geometry{number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
+                  number("Height"), info.out.find("IsViewable") != std::string::npos};
+}
+
+std::string property(unsigned long window, const std::string &name) {
+  const auto out = run_tool({"xprop", "-id", std::to_string(window), name});
+  if (out.status != 0 || out.out.find("not found") != std::string::npos ||
+      out.out.find("no such atom") != std::string::npos)
+    return "";
+  return out.out;
+}
+
+unsigned long active_window() {
+  const auto out = run_tool({"xprop", "-root", "_NET_ACTIVE_WINDOW"});
+  std::smatch match;
+  static const std::regex id(R"(window id # (0x[0-9a-fA-F]+))");
+  if (!std::regex_search(out.out, match, id))
+    return 0;
+  return std::stoul(match[1], nullptr, 16);
+}
+
+void click_at(int x, int y) {
+  (void)run_tool(
+      {"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"});
+}
+
+bool screenshot(const std::string &path) {
+  return run_tool({"import", "-window", "root", path}).status == 0;
+}
+
+std::optional<std::vector<int>> pixel(const std::string &png, int x, int y) {
+  const auto out =
+      run_tool({"convert", png, "-format",
+                "%[fx:int(255*p{" + std::to_string(x) + "," + std::to_string(y) +
+                    "}.r)],%[fx:int(255*p{" + std::to_string(x) + "," + std::to_string(y) +
+                    "}.g)],%[fx:int(255*p{" + std::to_string(x) + "," + std::to_string(y) + "}.b)]",
+                "info:"});
+  if (out.status != 0)
+    return std::nullopt;
+  std::vector<int> rgb(3);
+  char comma = 0;
+  std::istringstream parts(out.out);
+  if (!(parts >> rgb[0] >> comma >> rgb[1] >> comma >> rgb[2]))
+    return std::nullopt;
+  return rgb;
+}
+
+} // namespace gtk_test

@@ -1,0 +1,42 @@
+#pragma once
+
+// The desktop as outside tools see it (xprop, xwininfo, xdotool, import),
+// run without a shell. Any thread.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace gtk_test {
+
+struct Output {
+  int status = -1;
+  std::string out;
+};
+
+// Runs argv[0] (looked up on PATH) with the arguments; waits for it.
+Output run_tool(const std::vector<std::string> &argv);
+
+struct Geometry {
+  int x = 0; // absolute, physical pixels
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool viewable = false;
+};
+
+// The client window whose title is exactly `title`.
+[[nodiscard]] std::optional<unsigned long> window_by_title(const std::string &title);
+[[nodiscard]] std::optional<Geometry> geometry(unsigned long window);
+// xprop's text for one property of a window ("" when unset).
+[[nodiscard]] std::string property(unsigned long window, const std::string &name);
+// The window manager's active window (_NET_ACTIVE_WINDOW), 0 for none.
+[[nodiscard]] unsigned long active_window();
+// Moves the pointer there and clicks the left button.
+void click_at(int x, int y);
+// A PNG of the whole screen; false when it could not be taken.
+bool screenshot(const std::string &path);
+// The colour of one pixel of a PNG as "r,g,b".
+[[nodiscard]] std::optional<std::vector<int>> pixel(const std::string &png, int x, int y);
+
+} // namespace gtk_test
