@@ -1,8 +1,6 @@
 #include "command_router.hpp"
 #include "text.hpp"
 
-#include <atomic>
-
 #include "event_name.hpp"
 #include "runtime.hpp"
 #include "shell/platform.hpp"
@@ -51,8 +49,7 @@ Result<std::variant<Json, Bytes>> read_payload(const Json &message) {
 
 // "plugin:event|listen" and "plugin:event|unlisten": the page keeps its
 // handlers; the shell checks the names and hands out listener ids.
-bool handle_event_command(Invocation &inv) {
-  static std::atomic<std::uint64_t> next_listener_id{1};
+bool handle_event_command(Runtime &runtime, Invocation &inv) {
   const bool listen = inv.command == "plugin:event|listen";
   if (!listen && inv.command != "plugin:event|unlisten")
     return false;
@@ -66,7 +63,7 @@ bool handle_event_command(Invocation &inv) {
     return true;
   }
   if (listen)
-    inv.reply.resolve(next_listener_id.fetch_add(1));
+    inv.reply.resolve(runtime.next_listener_id.fetch_add(1));
   else
     inv.reply.resolve(nullptr);
   return true;
@@ -76,7 +73,7 @@ bool dispatch_framework_command(Runtime &runtime, Invocation &inv) {
   const std::string_view rest = std::string_view(inv.command).substr(framework_prefix.size());
   const std::string_view plugin_name = rest.substr(0, rest.find('|'));
   if (plugin_name == "event")
-    return handle_event_command(inv);
+    return handle_event_command(runtime, inv);
   const AppHandle app = runtime.handle();
   for (const auto &plugin : runtime.plugins)
     if (plugin->name() == plugin_name)

@@ -3,6 +3,8 @@
 // The shared core behind App, AppHandle and the handles. Private to the
 // shell library.
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -78,6 +80,8 @@ struct Runtime {
   mutable std::mutex registry_mutex;
   std::map<std::string, std::shared_ptr<WindowCore>, std::less<>> windows;
   std::map<std::string, std::shared_ptr<TrayCore>, std::less<>> trays;
+
+  std::atomic<std::uint64_t> next_listener_id{1}; // ids of the pages' event listeners
 
   // Main thread only.
   RunEventHandler on_event;
