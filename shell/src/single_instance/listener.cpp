@@ -1,0 +1,158 @@
+#include "listener.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <poll.h>
+#include <string>
+#include <sys/eventfd.h>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+#include "shell/fatal.hpp"
+
+namespace shell::plugins::detail {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// After a failed accept (out of descriptors, say), the socket is left alone
+// for this long instead of polling it in a busy loop.
+constexpr std::chrono::milliseconds accept_pause{100};
+// One connection's reads per round, so that a fast writer cannot starve the
+// others.
+constexpr std::size_t reads_per_round = 16;
+
+struct Connection {
+  Fd fd;
+  std::string data;
+  Clock::time_point deadline;
+};
+
+int poll_timeout(Clock::time_point now, Clock::time_point next) {
+  if (next == Clock::time_point::max())
+    return -1;
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - now).count();
+  return static_cast<int>(std::clamp<decltype(wait)>(wait, 0, 60'000));
+}
+
+} // namespace
+
+struct Listener::State {
+  Fd socket;
+  Fd wake{::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
+  ListenerLimits limits;
+  Deliver deliver;
+  std::vector<Connection> connections;
+  Clock::time_point accept_paused_until{};
+
+  void run();
+  void accept_pending(Clock::time_point now);
+  // Reads what has arrived; true when the connection is finished with.
+  bool read_from(Connection &connection);
+};
+
+void Listener::State::run() {
+  std::vector<pollfd> fds;
+  for (;;) {
+    const auto now = Clock::now();
+    std::erase_if(connections, [&](const Connection &c) { return c.deadline <= now; });
+    const bool accepting =
+        connections.size() < limits.max_connections && now >= accept_paused_until;
+    auto next = accepting ? Clock::time_point::max() : accept_paused_until;
+    fds.assign({{wake.get(), POLLIN, 0}, {accepting ? socket.get() : -1, POLLIN, 0}});
+    for (const auto &connection : connections) {
+      fds.push_back({connection.fd.get(), POLLIN, 0});
+      next = std::min(next, connection.deadline);
+    }
+    if (next < now)
+      next = now; // a paused accept that is due
+    if (::poll(fds.data(), fds.size(), poll_timeout(now, next)) < 0) {
+      if (errno == EINTR)
+        continue;
+      return;
+    }
+    if (fds[0].revents != 0)
+      return; // stop() was called
+    for (std::size_t i = connections.size(); i-- > 0;)
+      if (fds[2 + i].revents != 0 && read_from(connections[i]))
+        connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(i));
+    if (fds[1].revents != 0)
+      accept_pending(Clock::now());
+  }
+}
+
+void Listener::State::accept_pending(Clock::time_point now) {
+  while (connections.size() < limits.max_connections) {
+    Fd peer{::accept4(socket.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)};
+    if (!peer) {
+      if (errno == EINTR || errno == ECONNABORTED)
+        continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK)
+        accept_paused_until = now + accept_pause;
+      return;
+    }
+    // Only this user's own processes may hand over; others are dropped.
+    if (peer_uid(peer.get()) != ::geteuid())
+      continue;
+    connections.push_back({std::move(peer), {}, now + limits.read_timeout});
+  }
+}
+
+bool Listener::State::read_from(Connection &connection) {
+  char buffer[65536];
+  for (std::size_t round = 0; round < reads_per_round; ++round) {
+    const auto got = ::recv(connection.fd.get(), buffer, sizeof buffer, 0);
+    if (got == 0) {
+      if (auto launch = decode_message(connection.data))
+        deliver(std::move(*launch));
+      return true;
+    }
+    if (got < 0) {
+      if (errno == EINTR)
+        continue;
+      return errno != EAGAIN && errno != EWOULDBLOCK;
+    }
+    const auto room = limits.max_message - connection.data.size();
+    connection.data.append(buffer, std::min(room, static_cast<std::size_t>(got)));
+  }
+  return false;
+}
+
+std::unique_ptr<Listener> Listener::start(Fd socket, ListenerLimits limits, Deliver deliver) {
+  auto state = std::make_shared<State>();
+  if (!state->wake)
+    return nullptr;
+  state->socket = std::move(socket);
+  state->limits = limits;
+  state->deliver = std::move(deliver);
+  return std::unique_ptr<Listener>(new Listener(std::move(state)));
+}
+
+Listener::Listener(std::shared_ptr<State> state) : state_(std::move(state)) {
+  try {
+    thread_ = std::thread([state = state_] { state->run(); });
+  } catch (const std::system_error &) {
+    fatal("failed to spawn thread");
+  }
+}
+
+Listener::~Listener() {
+  stop();
+}
+
+void Listener::stop() {
+  if (!thread_.joinable())
+    return;
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const auto written = ::write(state_->wake.get(), &one, sizeof one);
+  // The last owner of the app may drop it on this thread (while it hands a
+  // message on); the thread then ends by itself.
+  if (thread_.get_id() == std::this_thread::get_id())
+    thread_.detach();
+  else
+    thread_.join();
+}
+
+} // namespace shell::plugins::detail
