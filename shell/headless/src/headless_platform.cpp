@@ -125,12 +125,7 @@ void HeadlessPlatform::fire_menu_event(const std::string &tray_id, const std::st
 
 void HeadlessPlatform::fire_window_event(const std::string &label, WindowEvent event) {
   run_on_loop_and_wait([&] {
-    WebviewHost *host = nullptr;
-    {
-      const std::lock_guard lock(state_->mutex);
-      if (const auto found = state_->hosts.find(label); found != state_->hosts.end())
-        host = found->second;
-    }
+    WebviewHost *host = host_of(*state_, label);
     if (!host)
       return;
     if (event.kind != WindowEvent::Kind::Destroyed)
@@ -160,12 +155,7 @@ std::future<std::pair<bool, Json>> HeadlessPlatform::invoke(const std::string &l
   auto answer = std::make_shared<std::promise<std::pair<bool, Json>>>();
   auto future = answer->get_future();
   run_on_loop_and_wait([&] {
-    WebviewHost *host = nullptr;
-    {
-      const std::lock_guard lock(state_->mutex);
-      if (const auto found = state_->hosts.find(label); found != state_->hosts.end())
-        host = found->second;
-    }
+    WebviewHost *host = host_of(*state_, label);
     if (!host) {
       answer->set_value({false, "no window labelled `" + label + "`"});
       return;
@@ -184,6 +174,13 @@ HeadlessPlatform::invoke_bytes(const std::string &label, const std::string &comm
   for (const auto byte : body)
     bytes.push_back(byte);
   return invoke(label, command, Json{{std::string(bytes_payload_key), std::move(bytes)}});
+}
+
+std::optional<WebviewHost::ServedAsset> HeadlessPlatform::serve(const std::string &label,
+                                                                const std::string &path) const {
+  WebviewHost *host = host_of(*state_, label);
+  // Serving reads only the app's constant context: any thread will do.
+  return host ? host->serve(path) : std::nullopt;
 }
 
 Result<void> HeadlessPlatform::initialize(const AppContext &) {

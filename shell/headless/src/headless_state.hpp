@@ -38,6 +38,13 @@ struct DesktopState {
 
 struct HeadlessPlatform::State : DesktopState {};
 
+// The web view host of the live window `label`, or null.
+[[nodiscard]] inline WebviewHost *host_of(DesktopState &state, const std::string &label) {
+  const std::lock_guard lock(state.mutex);
+  const auto found = state.hosts.find(label);
+  return found == state.hosts.end() ? nullptr : found->second;
+}
+
 // Runs `task` on the thread that owns the default main context, at once when
 // that is the calling thread, and waits for it.
 void run_on_loop_and_wait(const std::function<void()> &task);

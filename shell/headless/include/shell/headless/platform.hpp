@@ -96,6 +96,10 @@ public:
                                             Json args, bool local = true);
   std::future<std::pair<bool, Json>> invoke_bytes(const std::string &label,
                                                   const std::string &command, Bytes body);
+  // What a page of window `label` gets when it loads `path` of the app's
+  // own scheme; none for an unknown asset or window.
+  [[nodiscard]] std::optional<WebviewHost::ServedAsset> serve(const std::string &label,
+                                                              const std::string &path) const;
 
   // Platform
   Result<void> initialize(const AppContext &context) override;
