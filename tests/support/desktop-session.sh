@@ -4,7 +4,11 @@
 # and XDG_* in a scratch folder. Everything it starts is stopped by PID when
 # the command ends (or this script is stopped), and the scratch folder goes.
 #
-#   desktop-session.sh [--compositor] [--no-wm] [--screen WxHxD] [--] COMMAND...
+#   desktop-session.sh [--compositor] [--no-wm] [--private-tmp] [--screen WxHxD] [--] COMMAND...
+#
+# --private-tmp runs it all in a mount namespace of its own with an empty
+# /tmp (for programs with fixed paths there, such as a single-instance
+# socket); the command's folder and the working directory stay visible.
 #
 # The command sees DISPLAY, DBUS_SESSION_BUS_ADDRESS, HOME, XDG_CONFIG_HOME,
 # XDG_DATA_HOME, XDG_CACHE_HOME, XDG_STATE_HOME, XDG_RUNTIME_DIR,
@@ -13,19 +17,43 @@
 # The exit status is the command's.
 set -euo pipefail
 
-compositor=0 wm=1 screen=1920x1080x24
+compositor=0 wm=1 private_tmp=0 screen=1920x1080x24
+all_args=("$@")
 while [ $# -gt 0 ]; do
   case $1 in
   --compositor) compositor=1 && shift ;;
   --no-wm) wm=0 && shift ;;
+  --private-tmp) private_tmp=1 && shift ;;
   --screen) screen=$2 && shift 2 ;;
   --) shift && break ;;
   *) break ;;
   esac
 done
 if [ $# -eq 0 ]; then
-  echo "usage: $0 [--compositor] [--no-wm] [--screen WxHxD] [--] COMMAND..." >&2
+  echo "usage: $0 [--compositor] [--no-wm] [--private-tmp] [--screen WxHxD] [--] COMMAND..." >&2
   exit 2
+fi
+
+if [ "$private_tmp" = 1 ] && [ -z "${RVT_SESSION_PRIVATE_TMP:-}" ]; then
+  as_root=()
+  [ "$(id -u)" = 0 ] || as_root=(--user --map-root-user)
+  export RVT_SESSION_PRIVATE_TMP=1
+  exec unshare "${as_root[@]}" --mount --fork -- "$0" "${all_args[@]}"
+fi
+if [ -n "${RVT_SESSION_PRIVATE_TMP:-}" ]; then
+  keep=("$PWD")
+  command_path=$(command -v "$1" || true)
+  [ -n "$command_path" ] && keep+=("$(cd "$(dirname "$command_path")" && pwd)")
+  mount --make-rprivate /
+  holder=$(mktemp -d /dev/shm/rvt-tmp.XXXXXX)
+  mount --bind /tmp "$holder"
+  mount -t tmpfs -o mode=1777 tmpfs /tmp
+  for folder in "${keep[@]}"; do
+    case $folder in
+    /tmp/*) mkdir -p "$folder" && mount --bind "$holder/${folder#/tmp/}" "$folder" ;;
+    esac
+  done
+  umount -l "$holder" && rmdir "$holder"
 fi
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/rvt-session.XXXXXX")
@@ -80,7 +108,8 @@ if [ "$compositor" = 1 ]; then
   wait_until "xcompmgr" sh -c 'xwininfo -root -tree | grep -q "\"xcompmgr\""'
 fi
 
-dbus-run-session -- "$@" &
+# The bus daemon's own complaints go to the log; the command keeps stderr.
+dbus-run-session -- bash -c 'exec 2>&7 7>&-; exec "$@"' session "$@" 7>&2 2>"$scratch/dbus.log" &
 pids+=($!)
 status=0
 wait "${pids[-1]}" || status=$?

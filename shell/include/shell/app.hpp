@@ -53,6 +53,12 @@ public:
     auto value = std::make_shared<T>(std::forward<Args>(args)...);
     return manage_erased(std::type_index(typeid(T)), std::shared_ptr<void>(value, value.get()));
   }
+  // Adds `value` as the managed value of type T, which may be an interface
+  // that the value implements; false if a value of type T is already managed.
+  template <class T> bool manage_shared(std::shared_ptr<T> value) const {
+    T *raw = value.get();
+    return manage_erased(std::type_index(typeid(T)), std::shared_ptr<void>(std::move(value), raw));
+  }
 
   [[nodiscard]] std::optional<Window> get_window(std::string_view label) const;
   [[nodiscard]] std::optional<TrayIcon> tray_by_id(std::string_view id) const;

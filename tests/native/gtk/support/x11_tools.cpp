@@ -28,13 +28,20 @@ Output run_tool(const std::vector<std::string> &argv) {
   return result;
 }
 
-std::optional<unsigned long> window_by_title(const std::string &title) {
+std::vector<unsigned long> windows_by_title(const std::string &title) {
   const auto found = run_tool({"xdotool", "search", "--name", "^" + title + "$"});
   std::istringstream lines(found.out);
-  unsigned long id = 0;
-  if (found.status != 0 || !(lines >> id))
+  std::vector<unsigned long> ids;
+  for (unsigned long id = 0; found.status == 0 && lines >> id;)
+    ids.push_back(id);
+  return ids;
+}
+
+std::optional<unsigned long> window_by_title(const std::string &title) {
+  const auto ids = windows_by_title(title);
+  if (ids.empty())
     return std::nullopt;
-  return id;
+  return ids.front();
 }
 
 std::optional<Geometry> geometry(unsigned long window) {
@@ -67,9 +74,18 @@ unsigned long active_window() {
   return std::stoul(match[1], nullptr, 16);
 }
 
+void move_pointer(int x, int y) {
+  // --sync waits for a motion, which never comes when the pointer is there.
+  const auto where = run_tool({"xdotool", "getmouselocation", "--shell"}).out;
+  if (where.find("X=" + std::to_string(x) + "\n") != std::string::npos &&
+      where.find("Y=" + std::to_string(y) + "\n") != std::string::npos)
+    return;
+  (void)run_tool({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
+}
+
 void click_at(int x, int y) {
-  (void)run_tool(
-      {"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"});
+  move_pointer(x, y);
+  (void)run_tool({"xdotool", "click", "1"});
 }
 
 bool screenshot(const std::string &path) {

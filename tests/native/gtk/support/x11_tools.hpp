@@ -25,14 +25,17 @@ struct Geometry {
   bool viewable = false;
 };
 
-// The client window whose title is exactly `title`.
+// The client windows whose title is exactly `title`, and the first of them.
+[[nodiscard]] std::vector<unsigned long> windows_by_title(const std::string &title);
 [[nodiscard]] std::optional<unsigned long> window_by_title(const std::string &title);
 [[nodiscard]] std::optional<Geometry> geometry(unsigned long window);
 // xprop's text for one property of a window ("" when unset).
 [[nodiscard]] std::string property(unsigned long window, const std::string &name);
 // The window manager's active window (_NET_ACTIVE_WINDOW), 0 for none.
 [[nodiscard]] unsigned long active_window();
-// Moves the pointer there and clicks the left button.
+// Moves the pointer there (and waits until it has moved); then clicks the
+// left button.
+void move_pointer(int x, int y);
 void click_at(int x, int y);
 // A PNG of the whole screen; false when it could not be taken.
 bool screenshot(const std::string &path);

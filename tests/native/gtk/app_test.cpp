@@ -1,0 +1,113 @@
+// The program's own windows, built by its setup step on the GTK backend, as
+// the desktop sees them; and the popup hiding after the focus goes
+// elsewhere, on a manual clock.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <thread>
+
+#include "run.hpp"
+#include "setup.hpp"
+#include "shell/headless/platform.hpp"
+#include "support/gtk_app.hpp"
+#include "support/x11_tools.hpp"
+#include "visibility.hpp"
+
+namespace gtk_test {
+namespace {
+
+// Runs the program's app with `clock` until `body` returns.
+void run_program(std::shared_ptr<shell::Clock> clock,
+                 const std::function<void(const shell::AppHandle &)> &body) {
+  auto app = radio_velmora_tray::build_app(shell::gtk::make_platform(), std::move(clock),
+                                           radio_velmora_tray::setup_app,
+                                           radio_velmora_tray::compiled_in_context);
+  ASSERT_TRUE(app) << app.error().message;
+  std::thread driver;
+  app->run([&](const shell::AppHandle &handle, shell::RunEvent &event) {
+    if (event.kind() == shell::RunEvent::Kind::Ready)
+      driver = std::thread([handle, &body] {
+        body(handle);
+        handle.exit(0);
+      });
+    radio_velmora_tray::on_run_event(handle, event);
+  });
+  if (driver.joinable())
+    driver.join();
+}
+
+struct Expected {
+  int width;
+  int height;
+  bool takes_focus;
+};
+
+// The three windows by size: all have the same title.
+const std::map<std::string, Expected> popups = {
+    {"main", {340, 410, true}}, {"hover", {326, 112, false}}, {"notification", {310, 86, false}}};
+
+std::map<std::string, unsigned long> program_windows() {
+  std::map<std::string, unsigned long> found;
+  for (const auto id : windows_by_title("Radio Velmora")) {
+    const auto where = geometry(id);
+    for (const auto &[label, expected] : popups)
+      if (where && where->width == expected.width && where->height == expected.height)
+        found[label] = id;
+  }
+  return found;
+}
+
+TEST(Program, StartsWithThreeHiddenPopupWindows) {
+  run_program(shell::system_clock(), [](const shell::AppHandle &app) {
+    std::map<std::string, unsigned long> windows;
+    ASSERT_TRUE(wait_until([&] { return (windows = program_windows()).size() == 3; }))
+        << "found " << windows.size() << " of the three windows";
+    for (const auto &[label, id] : windows) {
+      SCOPED_TRACE(label);
+      EXPECT_FALSE(geometry(id)->viewable);
+      const auto visible = app.get_window(label)->is_visible();
+      ASSERT_TRUE(visible);
+      EXPECT_FALSE(*visible);
+    }
+    for (const auto &[label, id] : windows) {
+      SCOPED_TRACE(label);
+      ASSERT_TRUE(app.get_window(label)->show());
+      ASSERT_TRUE(wait_until([&] { return geometry(id)->viewable; }));
+      const auto state = property(id, "_NET_WM_STATE");
+      for (const char *flag :
+           {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"})
+        EXPECT_NE(state.find(flag), std::string::npos) << flag << " missing: " << state;
+      EXPECT_NE(property(id, "_NET_WM_DESKTOP").find("= 4294967295"), std::string::npos);
+      EXPECT_NE(property(id, "WM_HINTS")
+                    .find(std::string("accepts input or input focus: ") +
+                          (popups.at(label).takes_focus ? "True" : "False")),
+                std::string::npos);
+      EXPECT_NE(property(id, "WM_CLASS").find("\"pl.radiovelmora.tray\""), std::string::npos)
+          << property(id, "WM_CLASS");
+    }
+  });
+}
+
+TEST(Program, PopupHidesEightyMillisecondsAfterAClickElsewhere) {
+  auto clock = std::make_shared<shell::headless::ManualClock>();
+  run_program(clock, [&](const shell::AppHandle &app) {
+    std::map<std::string, unsigned long> windows;
+    ASSERT_TRUE(wait_until([&] { return (windows = program_windows()).size() == 3; }));
+    const auto main = *app.get_window("main");
+    move_pointer(960, 700);
+    radio_velmora_tray::show_main_window(app); // placed over the pointer, and focused
+    ASSERT_TRUE(wait_until([&] { return active_window() == windows.at("main"); }));
+
+    click_at(100, 1000); // the bare desktop
+    ASSERT_TRUE(clock->wait_for_sleepers(1, deadline)) << "no blur hide was started";
+    clock->advance(std::chrono::milliseconds(79));
+    EXPECT_TRUE(main.is_visible().value_or(false)) << "hidden before 80 ms";
+    clock->advance(std::chrono::milliseconds(1));
+    EXPECT_TRUE(wait_until([&] { return !main.is_visible().value_or(true); }));
+    EXPECT_TRUE(wait_until([&] { return !geometry(windows.at("main"))->viewable; }));
+  });
+}
+
+} // namespace
+} // namespace gtk_test
