@@ -30,18 +30,15 @@ GtkTray::~GtkTray() {
 void GtkTray::update() {
   const std::optional<TrayManager> manager =
       x_watch_ ? x_watch_->manager() : std::optional<TrayManager>{};
-  if (manager && manager->window != refused_by_) {
-    refused_by_ = None;
-  }
   const TrayProtocol protocol = choose_protocol(TrayAvailability{
-      .x_manager = manager.has_value() && manager->window != refused_by_,
+      .x_manager = manager.has_value() && manager->generation != refused_by_,
       .x_manager_is_proxy = sni_watch_ && sni_watch_->proxy_present(),
       .sni_host = sni_watch_ && sni_watch_->host_available(),
   });
 
   if (protocol != TrayProtocol::XEmbed) {
     xembed_.reset();
-  } else if (xembed_ && xembed_->manager_window() == manager->window) {
+  } else if (xembed_ && xembed_->manager().generation == manager->generation) {
     xembed_->manager_changed(*manager);
   } else {
     xembed_.reset();
@@ -51,7 +48,7 @@ void GtkTray::update() {
             .on_event = [this](const TrayIconEvent &event) { icon_event(event); },
             .on_undocked =
                 [this] {
-                  refused_by_ = xembed_ ? xembed_->manager_window() : None;
+                  refused_by_ = xembed_->manager().generation;
                   xembed_.reset();
                   update();
                 },
@@ -84,15 +81,8 @@ Result<void> GtkTray::set_tooltip(std::string_view text) {
 }
 
 Result<std::optional<Rect>> GtkTray::rect() const {
-  if (!xembed_) {
-    return std::optional<Rect>{};
-  }
-  const std::optional<PhysicalRect> rect = xembed_->rect();
-  if (!rect) {
-    return std::optional<Rect>{};
-  }
-  return std::optional<Rect>{
-      Rect{PhysicalPosition{rect->x, rect->y}, PhysicalSize{rect->width, rect->height}}};
+  // A StatusNotifierItem host never tells where the icon is.
+  return xembed_ ? xembed_->rect() : std::nullopt;
 }
 
 } // namespace shell::gtk

@@ -36,8 +36,8 @@ private:
   TrayCallbacks callbacks_;
   std::unique_ptr<TrayManagerWatch> x_watch_;
   std::unique_ptr<SniWatch> sni_watch_;
-  // The manager that let go of the icon; it is not asked again.
-  Window refused_by_ = None;
+  // The manager (by generation) that let go of the icon; it is not asked again.
+  std::optional<unsigned> refused_by_;
   std::unique_ptr<XEmbedIcon> xembed_;
   std::unique_ptr<SniItem> sni_;
 };

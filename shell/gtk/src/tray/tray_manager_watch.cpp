@@ -37,7 +37,7 @@ std::unique_ptr<TrayManagerWatch> TrayManagerWatch::create(GdkDisplay *display, 
     return nullptr;
   }
   std::unique_ptr<TrayManagerWatch> watch(new TrayManagerWatch(display, std::move(on_change)));
-  watch->manager_ = watch->find_manager();
+  watch->manager_ = watch->next_manager(true);
   return watch;
 }
 
@@ -52,6 +52,7 @@ TrayManagerWatch::TrayManagerWatch(GdkDisplay *display, Changed on_change)
   manager_atom_ = XInternAtom(xdisplay_, "MANAGER", False);
   colors_atom_ = XInternAtom(xdisplay_, "_NET_SYSTEM_TRAY_COLORS", False);
   visual_atom_ = XInternAtom(xdisplay_, "_NET_SYSTEM_TRAY_VISUAL", False);
+  orientation_atom_ = XInternAtom(xdisplay_, "_NET_SYSTEM_TRAY_ORIENTATION", False);
 
   // MANAGER messages go to the root window with StructureNotifyMask.
   GdkWindow *root = gdk_screen_get_root_window(screen);
@@ -75,18 +76,19 @@ void TrayManagerWatch::on_xevent(const XEvent &event) {
   case ClientMessage:
     if (event.xclient.window == root_ && event.xclient.message_type == manager_atom_ &&
         static_cast<Atom>(event.xclient.data.l[1]) == selection_) {
-      refresh();
+      refresh(true);
     }
     break;
   case DestroyNotify:
     if (current != None && event.xdestroywindow.window == current) {
-      refresh();
+      refresh(false);
     }
     break;
   case PropertyNotify:
     if (current != None && event.xproperty.window == current &&
-        (event.xproperty.atom == colors_atom_ || event.xproperty.atom == visual_atom_)) {
-      refresh();
+        (event.xproperty.atom == colors_atom_ || event.xproperty.atom == visual_atom_ ||
+         event.xproperty.atom == orientation_atom_)) {
+      refresh(false);
     }
     break;
   default:
@@ -94,8 +96,8 @@ void TrayManagerWatch::on_xevent(const XEvent &event) {
   }
 }
 
-void TrayManagerWatch::refresh() {
-  std::optional<TrayManager> found = find_manager();
+void TrayManagerWatch::refresh(bool announced) {
+  std::optional<TrayManager> found = next_manager(announced);
   if (found == manager_) {
     return;
   }
@@ -103,6 +105,15 @@ void TrayManagerWatch::refresh() {
   if (on_change_) {
     on_change_();
   }
+}
+
+std::optional<TrayManager> TrayManagerWatch::next_manager(bool announced) {
+  std::optional<TrayManager> found = find_manager();
+  if (found) {
+    const bool same = !announced && manager_ && manager_->window == found->window;
+    found->generation = same ? manager_->generation : ++generation_;
+  }
+  return found;
 }
 
 std::optional<TrayManager> TrayManagerWatch::find_manager() const {
@@ -117,7 +128,7 @@ std::optional<TrayManager> TrayManagerWatch::find_manager() const {
   XUngrabServer(xdisplay_);
   XFlush(xdisplay_);
   if (owner != None) {
-    found = TrayManager{owner, read_visual(owner), read_foreground(owner)};
+    found = TrayManager{0, owner, read_visual(owner), read_vertical(owner), read_foreground(owner)};
   }
   const bool failed = gdk_x11_display_error_trap_pop(display_) != 0;
   if (failed) {
@@ -133,6 +144,12 @@ std::optional<Rgb> TrayManagerWatch::read_foreground(Window window) const {
 VisualID TrayManagerWatch::read_visual(Window window) const {
   const auto values = read_cardinals(xdisplay_, window, visual_atom_, XA_VISUALID);
   return values.empty() ? 0 : static_cast<VisualID>(values.front());
+}
+
+bool TrayManagerWatch::read_vertical(Window window) const {
+  constexpr unsigned long orientation_vertical = 1;
+  const auto values = read_cardinals(xdisplay_, window, orientation_atom_, XA_CARDINAL);
+  return !values.empty() && values.front() == orientation_vertical;
 }
 
 } // namespace shell::gtk

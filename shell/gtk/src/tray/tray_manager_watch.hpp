@@ -17,8 +17,11 @@
 namespace shell::gtk {
 
 struct TrayManager {
+  // Counts the managers seen: a new one can reuse its predecessor's window id.
+  unsigned generation = 0;
   Window window = None;
   VisualID visual = 0;           // 0: the screen's default visual
+  bool vertical = false;         // _NET_SYSTEM_TRAY_ORIENTATION
   std::optional<Rgb> foreground; // from _NET_SYSTEM_TRAY_COLORS
   friend bool operator==(const TrayManager &, const TrayManager &) = default;
 };
@@ -42,10 +45,13 @@ private:
   TrayManagerWatch(GdkDisplay *display, Changed on_change);
   static GdkFilterReturn filter(GdkXEvent *xevent, GdkEvent *event, gpointer self);
   void on_xevent(const XEvent &event);
-  void refresh();
+  void refresh(bool announced);
+  // The current owner; a new generation when it was announced or is another window.
+  [[nodiscard]] std::optional<TrayManager> next_manager(bool announced);
   [[nodiscard]] std::optional<TrayManager> find_manager() const;
   [[nodiscard]] std::optional<Rgb> read_foreground(Window window) const;
   [[nodiscard]] VisualID read_visual(Window window) const;
+  [[nodiscard]] bool read_vertical(Window window) const;
 
   GdkDisplay *display_;
   Display *xdisplay_;
@@ -54,8 +60,10 @@ private:
   Atom manager_atom_;
   Atom colors_atom_;
   Atom visual_atom_;
+  Atom orientation_atom_;
   Changed on_change_;
   std::optional<TrayManager> manager_;
+  unsigned generation_ = 0;
 };
 
 } // namespace shell::gtk

@@ -14,6 +14,8 @@ namespace shell::gtk {
 namespace {
 
 constexpr long system_tray_request_dock = 0;
+// Until the host tells the panel's thickness; the usual one.
+constexpr int initial_side = 22;
 
 // With this set in the environment, the plug also carries its tooltip text
 // in the _SHELL_TRAY_TOOLTIP property, where a test can read it.
@@ -64,8 +66,10 @@ XEmbedIcon::XEmbedIcon(TrayManagerWatch &watch, const TrayManager &manager,
 }
 
 XEmbedIcon::~XEmbedIcon() {
-  if (undock_source_ != 0) {
-    g_source_remove(undock_source_);
+  for (const guint source : {undock_source_, resize_source_}) {
+    if (source != 0) {
+      g_source_remove(source);
+    }
   }
   if (menu_ != nullptr) {
     g_signal_handlers_disconnect_by_data(menu_, this);
@@ -81,7 +85,7 @@ void XEmbedIcon::create_plug() {
   // Some hosts remember their icons by window title: keep it the same.
   gtk_window_set_title(GTK_WINDOW(plug_), g_get_application_name());
   gtk_widget_set_app_paintable(plug_, TRUE);
-  gtk_widget_set_size_request(plug_, 22, 22);
+  gtk_widget_set_size_request(plug_, initial_side, initial_side);
   if (manager_.visual != 0) {
     GdkScreen *screen = gdk_display_get_default_screen(watch_.display());
     if (GdkVisual *visual = gdk_x11_screen_lookup_visual(screen, manager_.visual)) {
@@ -131,18 +135,14 @@ void XEmbedIcon::connect_signals() {
                      return static_cast<gboolean>(static_cast<XEmbedIcon *>(self)->draw(cr));
                    }),
                    this);
-  g_signal_connect(plug_, "button-press-event",
-                   G_CALLBACK(+[](GtkWidget *, GdkEventButton *event, gpointer self) {
-                     static_cast<XEmbedIcon *>(self)->on_button(*event);
-                     return TRUE;
-                   }),
-                   this);
-  g_signal_connect(plug_, "button-release-event",
-                   G_CALLBACK(+[](GtkWidget *, GdkEventButton *event, gpointer self) {
-                     static_cast<XEmbedIcon *>(self)->on_button(*event);
-                     return TRUE;
-                   }),
-                   this);
+  for (const char *signal : {"button-press-event", "button-release-event"}) {
+    g_signal_connect(plug_, signal,
+                     G_CALLBACK(+[](GtkWidget *, GdkEventButton *event, gpointer self) {
+                       static_cast<XEmbedIcon *>(self)->on_button(*event);
+                       return TRUE;
+                     }),
+                     this);
+  }
   for (const char *signal : {"enter-notify-event", "leave-notify-event"}) {
     g_signal_connect(plug_, signal,
                      G_CALLBACK(+[](GtkWidget *, GdkEventCrossing *event, gpointer self) {
@@ -157,19 +157,11 @@ void XEmbedIcon::connect_signals() {
                      return FALSE;
                    }),
                    this);
-  // Hosts fix one side and take the other from the request: ask for a
-  // square of the side they fixed.
   g_signal_connect(plug_, "size-allocate",
-                   G_CALLBACK(+[](GtkWidget *widget, GdkRectangle *allocation, gpointer) {
-                     const int side = std::max(allocation->width, allocation->height);
-                     int width = 0;
-                     int height = 0;
-                     gtk_widget_get_size_request(widget, &width, &height);
-                     if (width != side || height != side) {
-                       gtk_widget_set_size_request(widget, side, side);
-                     }
+                   G_CALLBACK(+[](GtkWidget *, GdkRectangle *allocation, gpointer self) {
+                     static_cast<XEmbedIcon *>(self)->allocated(*allocation);
                    }),
-                   nullptr);
+                   this);
   // GtkPlug destroys itself when its host goes, unless this says no.
   g_signal_connect(plug_, "delete-event",
                    G_CALLBACK(+[](GtkWidget *widget, GdkEvent *, gpointer data) {
@@ -192,6 +184,30 @@ void XEmbedIcon::connect_signals() {
                      return TRUE;
                    }),
                    this);
+}
+
+// Hosts fix the panel's thickness and take the icon's length from its
+// request: ask for a square as thick as the panel. A request made while GTK
+// allocates is not passed on to the host, so it waits for the loop.
+void XEmbedIcon::allocated(const GdkRectangle &allocation) {
+  const int side = manager_.vertical ? allocation.width : allocation.height;
+  int width = 0;
+  int height = 0;
+  gtk_widget_get_size_request(plug_, &width, &height);
+  if (side <= 0 || (width == side && height == side)) {
+    return;
+  }
+  wanted_side_ = side;
+  if (resize_source_ == 0) {
+    resize_source_ = g_idle_add(
+        +[](gpointer self) {
+          auto *icon = static_cast<XEmbedIcon *>(self);
+          icon->resize_source_ = 0;
+          gtk_widget_set_size_request(icon->plug_, icon->wanted_side_, icon->wanted_side_);
+          return G_SOURCE_REMOVE;
+        },
+        this);
+  }
 }
 
 void XEmbedIcon::tooltip_changed() {
@@ -221,19 +237,30 @@ void XEmbedIcon::manager_changed(const TrayManager &manager) {
   }
 }
 
-std::optional<PhysicalRect> XEmbedIcon::rect() const {
-  GdkWindow *window = gtk_widget_get_window(plug_);
-  if (window == nullptr || !gtk_plug_get_embedded(GTK_PLUG(plug_))) {
+std::optional<Rect> XEmbedIcon::rect() const {
+  if (gtk_widget_get_window(plug_) == nullptr || !gtk_plug_get_embedded(GTK_PLUG(plug_))) {
     return std::nullopt;
   }
+  return window_rect();
+}
+
+// Asked of the X server in its own pixels: GDK's units are whole logical
+// pixels, which at a scale of two lose every odd pixel.
+Rect XEmbedIcon::window_rect() const {
+  Display *display = watch_.xdisplay();
+  Window root = None;
+  Window child = None;
   int x = 0;
   int y = 0;
-  gdk_window_get_origin(window, &x, &y);
-  const int scale = gdk_window_get_scale_factor(window);
-  return PhysicalRect{
-      x * scale, y * scale,
-      static_cast<std::uint32_t>(std::max(0, gdk_window_get_width(window) * scale)),
-      static_cast<std::uint32_t>(std::max(0, gdk_window_get_height(window) * scale))};
+  unsigned width = 0;
+  unsigned height = 0;
+  unsigned border = 0;
+  unsigned depth = 0;
+  gdk_x11_display_error_trap_push(watch_.display());
+  XGetGeometry(display, xid_of(plug_), &root, &x, &y, &width, &height, &border, &depth);
+  XTranslateCoordinates(display, xid_of(plug_), root, 0, 0, &x, &y, &child);
+  gdk_x11_display_error_trap_pop_ignored(watch_.display());
+  return Rect{PhysicalPosition{x, y}, PhysicalSize{width, height}};
 }
 
 bool XEmbedIcon::draw(cairo_t *cr) {
@@ -379,19 +406,13 @@ void XEmbedIcon::emit(TrayIconEvent::Kind kind, double window_x, double window_y
   if (!hooks_.on_event) {
     return;
   }
-  GdkWindow *window = gtk_widget_get_window(plug_);
-  int x = 0;
-  int y = 0;
-  gdk_window_get_origin(window, &x, &y);
-  const int scale = gdk_window_get_scale_factor(window);
+  const int scale = gdk_window_get_scale_factor(gtk_widget_get_window(plug_));
   TrayIconEvent event;
   event.kind = kind;
   event.id = attributes_.id;
-  event.position = PhysicalPoint{(x + window_x) * scale, (y + window_y) * scale};
-  event.rect =
-      Rect{PhysicalPosition{x * scale, y * scale},
-           PhysicalSize{static_cast<std::uint32_t>(gdk_window_get_width(window) * scale),
-                        static_cast<std::uint32_t>(gdk_window_get_height(window) * scale)}};
+  event.rect = window_rect();
+  const auto origin = std::get<PhysicalPosition>(event.rect.position);
+  event.position = PhysicalPoint{origin.x + window_x * scale, origin.y + window_y * scale};
   event.button = button;
   event.state = state;
   hooks_.on_event(event);

@@ -32,14 +32,15 @@ public:
   XEmbedIcon(const XEmbedIcon &) = delete;
   XEmbedIcon &operator=(const XEmbedIcon &) = delete;
 
-  [[nodiscard]] Window manager_window() const { return manager_.window; }
+  [[nodiscard]] const TrayManager &manager() const { return manager_; }
   // Shows the tooltip of `attributes` again (not while the menu is open).
   void tooltip_changed();
   void manager_changed(const TrayManager &manager);
   // In physical pixels, read now; none while the host has not embedded it.
-  [[nodiscard]] std::optional<PhysicalRect> rect() const;
+  [[nodiscard]] std::optional<Rect> rect() const;
 
 private:
+  [[nodiscard]] Rect window_rect() const;
   void create_plug();
   void send_dock_request();
   void connect_signals();
@@ -47,6 +48,7 @@ private:
   [[nodiscard]] bool draw(cairo_t *cr);
   [[nodiscard]] Rgb glyph_colour(int width, int height);
   [[nodiscard]] std::optional<Rgb> sample_background();
+  void allocated(const GdkRectangle &allocation);
   void on_button(const GdkEventButton &event);
   void on_crossing(const GdkEventCrossing &event);
   void on_motion(const GdkEventMotion &event);
@@ -67,6 +69,8 @@ private:
   bool menu_open_ = false;
   bool pointer_inside_ = false;
   guint undock_source_ = 0;
+  guint resize_source_ = 0;
+  int wanted_side_ = 0;
 };
 
 } // namespace shell::gtk

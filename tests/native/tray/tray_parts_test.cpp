@@ -1,0 +1,135 @@
+// The tray's parts that need no desktop: drawing the image, its colours,
+// the choice of protocol and dbusmenu labels.
+
+#include <gtest/gtest.h>
+
+#include "icon_render.hpp"
+#include "tray_colors.hpp"
+#include "tray_menu.hpp"
+#include "tray_protocol.hpp"
+
+namespace shell::gtk {
+namespace {
+
+Image filled(std::uint32_t width, std::uint32_t height, std::array<std::uint8_t, 4> rgba) {
+  Image image{width, height, {}};
+  for (std::uint32_t i = 0; i < width * height; ++i) {
+    image.rgba.insert(image.rgba.end(), rgba.begin(), rgba.end());
+  }
+  return image;
+}
+
+std::uint32_t pixel(cairo_surface_t *surface, int x, int y) {
+  cairo_surface_flush(surface);
+  const unsigned char *row =
+      cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+  return reinterpret_cast<const std::uint32_t *>(row)[x];
+}
+
+TEST(SourceSurface, TemplateKeepsOnlyTheAlphaInTheGivenColour) {
+  const Image image = filled(2, 2, {10, 20, 30, 128});
+  const CairoSurfacePtr surface = source_surface(image, Rgb{1, 0.5, 0});
+  ASSERT_TRUE(surface);
+  // Premultiplied: 255 * 128 / 255 = 128, 128 * 128 / 255 = 64.
+  EXPECT_EQ(pixel(surface.get(), 1, 1), 0x80804000U);
+}
+
+TEST(SourceSurface, ColourImagesArePremultiplied) {
+  const CairoSurfacePtr surface = source_surface(filled(1, 1, {200, 100, 0, 51}), std::nullopt);
+  ASSERT_TRUE(surface);
+  EXPECT_EQ(pixel(surface.get(), 0, 0), 0x33281400U);
+}
+
+TEST(SourceSurface, RejectsPixelsThatDoNotMatchTheSize) {
+  Image short_image = filled(4, 4, {0, 0, 0, 255});
+  short_image.rgba.pop_back();
+  EXPECT_FALSE(source_surface(short_image, std::nullopt));
+  EXPECT_FALSE(source_surface(Image{}, std::nullopt));
+  EXPECT_FALSE(source_surface(Image{0, 5, {}}, std::nullopt));
+}
+
+TEST(RenderSquare, FillsTheSquareEdgeToEdgeAtAnySize) {
+  const CairoSurfacePtr source = source_surface(filled(36, 36, {0, 0, 0, 255}), std::nullopt);
+  for (const int size : {16, 22, 24, 36, 44, 72}) {
+    const CairoSurfacePtr square = render_square(source.get(), size);
+    ASSERT_EQ(cairo_image_surface_get_width(square.get()), size);
+    for (const auto &[x, y] : {std::pair{0, 0}, {size - 1, size - 1}, {size / 2, 0}}) {
+      EXPECT_EQ(pixel(square.get(), x, y) >> 24, 255U) << size << " at " << x << "," << y;
+    }
+  }
+}
+
+TEST(RenderSquare, CentresAWideImageOnWholePixels) {
+  const CairoSurfacePtr source = source_surface(filled(36, 18, {0, 0, 0, 255}), std::nullopt);
+  const CairoSurfacePtr square = render_square(source.get(), 22);
+  // 22 x 11, from row 5 (an integer offset) to row 15.
+  EXPECT_EQ(pixel(square.get(), 10, 4) >> 24, 0U);
+  EXPECT_EQ(pixel(square.get(), 10, 5) >> 24, 255U);
+  EXPECT_EQ(pixel(square.get(), 10, 15) >> 24, 255U);
+  EXPECT_EQ(pixel(square.get(), 10, 16) >> 24, 0U);
+}
+
+TEST(IconPixmap, IsStraightArgbInNetworkOrder) {
+  const CairoSurfacePtr surface = source_surface(filled(1, 2, {255, 0, 40, 128}), std::nullopt);
+  const IconPixmap pixmap = to_icon_pixmap(surface.get());
+  EXPECT_EQ(pixmap.width, 1);
+  EXPECT_EQ(pixmap.height, 2);
+  const std::vector<std::uint8_t> expected{128, 255, 0, 40, 128, 255, 0, 40};
+  EXPECT_EQ(pixmap.argb, expected);
+}
+
+TEST(IconPixmap, TransparentPixelsAreZero) {
+  const CairoSurfacePtr surface = source_surface(filled(1, 1, {255, 255, 255, 0}), std::nullopt);
+  EXPECT_EQ(to_icon_pixmap(surface.get()).argb, (std::vector<std::uint8_t>{0, 0, 0, 0}));
+}
+
+TEST(TrayColors, ForegroundIsTheFirstOfTheFourColours) {
+  const unsigned long values[] = {0xffff, 0x8000, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  const auto colour = tray_colors_foreground(values);
+  ASSERT_TRUE(colour);
+  EXPECT_DOUBLE_EQ(colour->red, 1.0);
+  EXPECT_NEAR(colour->green, 0.5, 0.001);
+  EXPECT_DOUBLE_EQ(colour->blue, 0.0);
+  EXPECT_FALSE(tray_colors_foreground(std::span(values, 2)));
+}
+
+TEST(TrayColors, ContrastingForeground) {
+  const struct {
+    Rgb background;
+    Rgb expected;
+  } cases[] = {
+      {{1, 1, 1}, {0, 0, 0}},        {{0.9, 0.9, 0.85}, {0, 0, 0}}, {{0, 0, 0}, {1, 1, 1}},
+      {{0.2, 0.25, 0.3}, {1, 1, 1}}, {{0, 0, 1}, {1, 1, 1}},        {{1, 1, 0}, {0, 0, 0}},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(contrasting_foreground(c.background), c.expected) << c.background.red;
+  }
+}
+
+TEST(ChooseProtocol, XTrayFirstUnlessItIsTheProxy) {
+  using enum TrayProtocol;
+  const struct {
+    TrayAvailability available;
+    TrayProtocol expected;
+  } cases[] = {
+      {{false, false, false}, Waiting},
+      {{true, false, false}, XEmbed},
+      {{true, false, true}, XEmbed},
+      {{false, false, true}, StatusNotifierItem},
+      {{true, true, true}, StatusNotifierItem},
+      {{true, true, false}, Waiting},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(choose_protocol(c.available), c.expected)
+        << c.available.x_manager << c.available.x_manager_is_proxy << c.available.sni_host;
+  }
+}
+
+TEST(DbusmenuLabel, ShowsUnderscoresAsThemselves) {
+  EXPECT_EQ(dbusmenu_label("Pokaż okno"), "Pokaż okno");
+  EXPECT_EQ(dbusmenu_label("a_b__c"), "a__b____c");
+  EXPECT_EQ(dbusmenu_label(""), "");
+}
+
+} // namespace
+} // namespace shell::gtk
