@@ -197,6 +197,14 @@ class ChoosingTheProtocol(unittest.TestCase):
         wait_for(self.items, "the item to register")
         self.assertIsNone(probe.rect())
 
+    def test_an_x_tray_that_comes_later_takes_over_from_the_item(self):
+        self.watcher("--host")
+        probe = Probe(self.session, PROBE)
+        wait_for(self.items, "the item to register")
+        self.session.start_trayer()
+        wait_for(probe.rect, "the icon to dock")
+        wait_for(lambda: self.items() == [], "the item to go")
+
     def test_behind_kdes_proxy_the_item_is_used(self):
         self.session.start_trayer()
         self.watcher("--host", "--proxy")

@@ -165,7 +165,8 @@ GVariant *SniItem::property(const gchar *name) const {
                          attributes_.tooltip.c_str(), "");
   }
   if (is("ItemIsMenu")) {
-    return g_variant_new_boolean(FALSE);
+    // Hosts then open the menu on a left click instead of activating.
+    return g_variant_new_boolean(menu_ != nullptr && attributes_.menu_on_left_click);
   }
   if (is("Menu") && menu_ != nullptr) {
     return g_variant_new_object_path(sni_menu_path);

@@ -110,7 +110,9 @@ void TrayManagerWatch::refresh(bool announced) {
 std::optional<TrayManager> TrayManagerWatch::next_manager(bool announced) {
   std::optional<TrayManager> found = find_manager();
   if (found) {
-    const bool same = !announced && manager_ && manager_->window == found->window;
+    // An icon docks with the manager's visual: a new visual asks for a new icon.
+    const bool same = !announced && manager_ && manager_->window == found->window &&
+                      manager_->visual == found->visual;
     found->generation = same ? manager_->generation : ++generation_;
   }
   return found;
