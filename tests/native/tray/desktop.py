@@ -125,9 +125,9 @@ class Session:
 
     # X helpers -------------------------------------------------------------
 
-    def start_trayer(self, edge="top"):
+    def start_trayer(self, edge="top", extra=()):
         host = self.spawn(["trayer", "--edge", edge, "--align", "right", "--widthtype",
-                           "request", "--height", "24", "--SetDockType", "true"])
+                           "request", "--height", "24", "--SetDockType", "true", *extra])
         wait_for(lambda: self.windows_named("panel"), "trayer's panel")
         return host
 

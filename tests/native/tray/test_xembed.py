@@ -14,13 +14,14 @@ MENU_IDS = ["toggle_window", "toggle_play", "refresh", "autostart", "website", "
 
 class XEmbedTray(unittest.TestCase):
     edge = "top"
+    trayer_args = ()
     probe_env = {}
 
     def setUp(self):
         self.session = Session()
         self.session.__enter__()
         self.addCleanup(self.session.close)
-        self.host = self.session.start_trayer(edge=self.edge)
+        self.host = self.session.start_trayer(edge=self.edge, extra=self.trayer_args)
         self.probe = Probe(self.session, PROBE,
                            dict(self.probe_env, SHELL_TRAY_TOOLTIP_PROPERTY="1"))
         self.icon = self.wait_docked()
@@ -220,9 +221,8 @@ class TemplateColour(XEmbedTray):
 
     def test_the_glyph_stands_out_against_the_panel(self):
         colours = self.icon_colours()
-        background = max(colours, key=sum)
         self.assertIn((0, 0, 0), colours, "a black glyph on trayer's light panel")
-        self.assertGreater(sum(background), 3 * 128)
+        self.assertGreater(sum(max(colours, key=sum)), 3 * 128)
 
     def test_the_glyph_takes_the_colour_the_tray_publishes(self):
         for window in self.trayer_windows():
@@ -235,6 +235,15 @@ class TemplateColour(XEmbedTray):
         # The selection owner is one of them; a manager sets the colours there.
         out = self.session.output(["xwininfo", "-root", "-children"])
         return [int(m.group(1), 16) for m in re.finditer(r"(0x[0-9a-f]+) \"trayer\"", out)]
+
+
+class TemplateColourOnADarkPanel(XEmbedTray):
+    trayer_args = ("--transparent", "true", "--tint", "0x203040", "--alpha", "0")
+
+    def test_the_glyph_is_white_on_a_dark_panel(self):
+        colours = TemplateColour.icon_colours(self)
+        self.assertIn((255, 255, 255), colours)
+        self.assertIn((0x20, 0x30, 0x40), colours, "the panel shows through around it")
 
 
 if __name__ == "__main__":
