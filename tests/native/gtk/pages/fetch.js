@@ -14,6 +14,7 @@
       });
       const result = {
         kind: "fetched",
+        id: request.id,
         ok: response.ok,
         status: response.status,
         statusText: response.statusText,
@@ -26,7 +27,7 @@
       }
       report(result);
     } catch (error) {
-      report({ kind: "fetch-error", error: String(error) });
+      report({ kind: "fetch-error", id: request.id, error: String(error) });
     }
   }
 

@@ -24,6 +24,13 @@ using namespace std::chrono_literals;
 
 inline constexpr std::chrono::milliseconds deadline = 15s;
 
+// A result's value, or none for an error (results themselves do not compare).
+template <class T> [[nodiscard]] std::optional<T> value_of(const shell::Result<T> &result) {
+  if (!result)
+    return std::nullopt;
+  return *result;
+}
+
 // Polls `condition` every 20 ms until it holds or `timeout` has passed.
 bool wait_until(const std::function<bool()> &condition,
                 std::chrono::milliseconds timeout = deadline);

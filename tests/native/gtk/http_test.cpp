@@ -1,0 +1,167 @@
+// The HTTP plugin as pages use it, through window.shell.fetch: the URL scope
+// is checked before any traffic, and requests inside it reach a local HTTPS
+// server whose test CA is trusted in this test's namespace only.
+
+#include <gtest/gtest.h>
+
+#include <glib.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "shell/plugins/http.hpp"
+#include "support/gtk_app.hpp"
+#include "support/local_servers.hpp"
+#include "support/test_site.hpp"
+
+namespace gtk_test {
+namespace {
+
+using shell::Json;
+
+shell::UrlScope scope_of(const std::vector<std::string> &patterns) {
+  std::vector<shell::UrlPattern> allow;
+  for (const auto &pattern : patterns)
+    allow.push_back(*shell::UrlPattern::parse(pattern));
+  return shell::UrlScope(std::move(allow));
+}
+
+AppSpec fetching_app(const TestSite &site, shell::UrlScope scope) {
+  AppSpec spec(site.context(std::move(scope)));
+  spec.plugins.push_back(shell::plugins::http());
+  spec.setup = [](shell::App &app) -> shell::Result<void> {
+    auto window = build_test_window(app.handle(), "main", "fetch.html", 200, 120, true);
+    if (!window)
+      return std::unexpected(window.error());
+    return {};
+  };
+  return spec;
+}
+
+// Has the page fetch `url` and waits for its report.
+std::optional<Json> page_fetch(const shell::AppHandle &app, PageReports &reports, int id,
+                               const std::string &url, bool json = false) {
+  if (!app.emit_to("main", "do-fetch", Json{{"id", id}, {"url", url}, {"json", json}}))
+    return std::nullopt;
+  return reports.wait_for("main", [id](const Json &report) {
+    return report.value("id", -1) == id && report.value("kind", "") != "ready";
+  });
+}
+
+TEST(Http, RefusesUrlsOutsideTheScopeWithoutAnyTraffic) {
+  const TestSite site(pages_folder());
+  PageReports reports;
+  const SilentPort silent;
+  ASSERT_NE(silent.port(), 0);
+  const std::string port = std::to_string(silent.port());
+  run_gtk_app(fetching_app(site, scope_of({"https://127.0.0.1:" + port + "/api/*"})), reports,
+              [&](const shell::AppHandle &app) {
+                ASSERT_TRUE(reports.wait_for_kind("main", "ready"));
+                const std::string outside[] = {
+                    "http://127.0.0.1:" + port + "/api/x",  // plain HTTP
+                    "https://127.0.0.1:" + port + "/other", // another path
+                    "https://127.0.0.1:" + port + "/api/../other",
+                    "https://user@127.0.0.1:" + port + "@localhost/api/x",
+                };
+                int id = 0;
+                for (const auto &url : outside) {
+                  SCOPED_TRACE(url);
+                  const auto report = page_fetch(app, reports, ++id, url);
+                  ASSERT_TRUE(report);
+                  EXPECT_EQ(report->at("kind"), "fetch-error");
+                  EXPECT_EQ(report->value("error", ""),
+                            "url not allowed on the configured scope: " + url);
+                }
+                EXPECT_FALSE(silent.was_contacted());
+              });
+}
+
+class HttpsFetch : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!std::getenv("RVT_TLS_DIR"))
+      GTEST_SKIP() << "needs tests/support/private-tls.sh";
+    ASSERT_TRUE(server.running());
+    base = "https://scope.test:" + std::to_string(server.port());
+  }
+
+  [[nodiscard]] AppSpec app() const { return fetching_app(site, scope_of({base + "/api/*"})); }
+
+  const TestSite site{pages_folder()};
+  HttpsServer server;
+  std::string base;
+  PageReports reports;
+};
+
+TEST_F(HttpsFetch, ReachesTheServerWithHeadersStatusAndBody) {
+  run_gtk_app(app(), reports, [&](const shell::AppHandle &app) {
+    ASSERT_TRUE(reports.wait_for_kind("main", "ready"));
+    const auto hello = page_fetch(app, reports, 1, base + "/api/hello?q=a+b", true);
+    ASSERT_TRUE(hello);
+    ASSERT_EQ(hello->at("kind"), "fetched") << hello->dump();
+    EXPECT_TRUE(hello->at("ok").get<bool>());
+    EXPECT_EQ(hello->at("status"), 200);
+    EXPECT_EQ(hello->at("statusText"), "OK");
+    EXPECT_EQ(hello->at("contentType"), "application/json; charset=utf-8");
+    EXPECT_EQ(hello->at("json"), Json({{"greeting", "dzień dobry"}, {"path", "/api/hello?q=a+b"}}));
+
+    const auto request = server.wait_for(
+        [](const Json &record) { return record.value("path", "").starts_with("/api/hello"); });
+    ASSERT_TRUE(request);
+    const auto &headers = request->at("headers");
+    EXPECT_EQ(headers.value("x-test", ""), "yes");
+    EXPECT_EQ(headers.value("cache-control", ""), "no-cache");
+    EXPECT_EQ(headers.value("pragma", ""), "no-cache");
+
+    const auto missing = page_fetch(app, reports, 2, base + "/api/missing");
+    ASSERT_TRUE(missing);
+    EXPECT_FALSE(missing->at("ok").get<bool>());
+    EXPECT_EQ(missing->at("status"), 404);
+    EXPECT_EQ(missing->at("body"), "nothing here");
+
+    // A body of many chunks, read piece by piece.
+    const auto big = page_fetch(app, reports, 3, base + "/api/big");
+    ASSERT_TRUE(big);
+    const std::string body = big->value("body", "");
+    EXPECT_EQ(body.size(), 400'000u);
+    EXPECT_EQ(body.substr(body.size() - 8), "00990099");
+  });
+}
+
+TEST_F(HttpsFetch, KeepsCookiesInTheUsersDataFolder) {
+  run_gtk_app(app(), reports, [&](const shell::AppHandle &app) {
+    ASSERT_TRUE(reports.wait_for_kind("main", "ready"));
+    ASSERT_TRUE(page_fetch(app, reports, 1, base + "/api/hello"));
+    ASSERT_TRUE(page_fetch(app, reports, 2, base + "/api/hello/again"));
+    const auto again = server.wait_for(
+        [](const Json &record) { return record.value("path", "") == "/api/hello/again"; });
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->at("headers").value("cookie", ""), "session=abc123");
+
+    const std::string jar = std::string(g_get_user_data_dir()) + "/" +
+                            app.context().identity.identifier + "/cookies.txt";
+    ASSERT_TRUE(wait_until([&] {
+      std::ifstream in(jar);
+      const std::string text{std::istreambuf_iterator<char>(in), {}};
+      return text.find("abc123") != std::string::npos;
+    })) << jar;
+  });
+}
+
+TEST_F(HttpsFetch, RedirectsLeavingTheScopeAreRefusedBeforeTheyAreFollowed) {
+  run_gtk_app(app(), reports, [&](const shell::AppHandle &app) {
+    ASSERT_TRUE(reports.wait_for_kind("main", "ready"));
+    const std::string target =
+        "https://outside.test:" + std::to_string(server.port()) + "/api/hello";
+    const auto report = page_fetch(app, reports, 1, base + "/api/redirect-out?to=" + target);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->value("error", ""), "url not allowed on the configured scope: " + target);
+    for (const auto &record : server.log()) {
+      EXPECT_NE(record.value("host", ""), "outside.test:" + std::to_string(server.port()));
+      EXPECT_LE(record.value("connection", 0), 1) << "a second connection was made";
+    }
+  });
+}
+
+} // namespace
+} // namespace gtk_test

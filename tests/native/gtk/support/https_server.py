@@ -1,0 +1,80 @@
+#!/usr/bin/python3
+"""A loopback HTTPS server for the HTTP plugin's tests.
+
+    https_server.py CERT KEY
+
+Prints its port on the first line, then one JSON line per accepted
+connection ({"connection": n}) and per request ({"path", "host", "headers"},
+header names in lower case).
+"""
+import http.server
+import json
+import ssl
+import sys
+import threading
+
+lock = threading.Lock()
+connections = 0
+
+
+def log(record):
+    with lock:
+        print(json.dumps(record), flush=True)
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def do_GET(self):
+        headers = {name.lower(): value for name, value in self.headers.items()}
+        log({"path": self.path, "host": self.headers.get("Host"), "headers": headers})
+        if self.path.startswith("/api/hello"):
+            self.reply(200, "application/json; charset=utf-8",
+                       json.dumps({"greeting": "dzień dobry", "path": self.path}).encode(),
+                       [("Set-Cookie", "session=abc123; Path=/; Secure; Max-Age=3600"),
+                        ("X-Served-By", "test")])
+        elif self.path.startswith("/api/big"):
+            # Larger than one read of the client, sent in chunks.
+            self.send_response(200)
+            self.send_header("Content-Type", "text/plain")
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            for i in range(100):
+                chunk = (f"{i:04d}" * 1000).encode()
+                self.wfile.write(f"{len(chunk):x}\r\n".encode() + chunk + b"\r\n")
+            self.wfile.write(b"0\r\n\r\n")
+        elif self.path.startswith("/api/redirect-out"):
+            target = self.path.split("to=", 1)[1]
+            self.reply(302, "text/plain", b"moved", [("Location", target)])
+        else:
+            self.reply(404, "text/plain", b"nothing here")
+
+    def reply(self, status, content_type, body, headers=()):
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        for name, value in headers:
+            self.send_header(name, value)
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, *args):
+        pass
+
+
+class Server(http.server.ThreadingHTTPServer):
+    def verify_request(self, request, client_address):
+        global connections
+        with lock:
+            connections += 1
+            count = connections
+        log({"connection": count})
+        return True
+
+
+server = Server(("127.0.0.1", 0), Handler)
+context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+context.load_cert_chain(sys.argv[1], sys.argv[2])
+server.socket = context.wrap_socket(server.socket, server_side=True)
+print(server.server_address[1], flush=True)
+server.serve_forever()
