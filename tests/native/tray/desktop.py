@@ -79,7 +79,8 @@ class Session:
     def spawn(self, args, **kwargs):
         kwargs.setdefault("stdout", subprocess.DEVNULL)
         kwargs.setdefault("stderr", subprocess.DEVNULL)
-        process = subprocess.Popen(args, env=self.env, **kwargs)
+        kwargs.setdefault("env", self.env)
+        process = subprocess.Popen(args, **kwargs)
         self.processes.append(process)
         return process
 
