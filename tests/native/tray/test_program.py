@@ -10,7 +10,7 @@ import subprocess
 import unittest
 
 from desktop import DEADLINE, Session, wait_for
-from test_sni import ITEM, MENU, SniTray
+from sni_client import ITEM, MENU, SniClient
 
 PROGRAM = os.environ["TRAY_PROGRAM"]
 SOCKET = "/tmp/pl_radiovelmora_tray_si.sock"
@@ -161,23 +161,16 @@ class ProgramInAnXTray(Program):
         self.wait_exit_without_socket()
 
 
-class ProgramAsAStatusNotifierItem(Program):
+class ProgramAsAStatusNotifierItem(SniClient, Program):
     def setUp(self):
         self.start_session()
-        self.watcher = SniTray.start_watcher(self, "--host")
+        self.watcher = self.start_watcher("--host")
         self.start_program()
-        self.name = wait_for(lambda: SniTray.registered_items(self), "the item")[0]
-
-    gdbus = SniTray.gdbus
-    bus = SniTray.bus
-    layout = SniTray.layout
-    item_property = SniTray.item_property
+        self.name = self.wait_registered()
 
     def test_the_item_shows_the_tooltip_and_the_menu(self):
         self.assertEqual(self.item_property(self.name, "ToolTip")[2], START_TOOLTIP)
-        shown = [(props.get("toggle-type", props.get("type", "standard")), props.get("label"))
-                 for _, props in self.layout(self.name)]
-        self.assertEqual(shown, MENU)
+        self.assertEqual(self.shown_menu(self.name), MENU)
 
     def test_activate_opens_the_popup_above_the_pointer(self):
         self.session.xdotool("mousemove", "1000", "500")

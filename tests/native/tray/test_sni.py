@@ -2,26 +2,16 @@
 bus, the item driven and read from a client with gdbus."""
 
 import os
-import re
 import subprocess
 import unittest
 
-import dbus
-
-from desktop import DEADLINE, Lines, Probe, Session, wait_for
+from desktop import Lines, Probe, Session, wait_for
+from sni_client import ITEM, MENU, WATCHER_NAME, SniClient
 
 PROBE = os.environ["TRAY_PROBE"]
-WATCHER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sni_watcher.py")
-ITEM = "org.kde.StatusNotifierItem"
-WATCHER_NAME = "org.kde.StatusNotifierWatcher"
-MENU = [
-    ("standard", "Pokaż okno"), ("standard", "Odtwórz"), ("separator", None),
-    ("standard", "Odśwież informacje"), ("checkmark", "Uruchamiaj przy starcie systemu"),
-    ("separator", None), ("standard", "Strona Radio Velmora"), ("standard", "Zamknij"),
-]
 
 
-class SniTray(unittest.TestCase):
+class SniTray(SniClient, unittest.TestCase):
     watcher_flags = ["--host"]
 
     def setUp(self):
@@ -30,45 +20,6 @@ class SniTray(unittest.TestCase):
         self.addCleanup(self.session.close)
         self.watcher = self.start_watcher(*self.watcher_flags)
         self.probe = Probe(self.session, PROBE)
-
-    def start_watcher(self, *flags):
-        watcher = self.session.spawn(["/usr/bin/python3", WATCHER, *flags],
-                                     stdout=subprocess.PIPE, text=True)
-        self.assertEqual(watcher.stdout.readline().strip(), "ready")
-        return watcher
-
-    def gdbus(self, *args):
-        result = subprocess.run(["gdbus", "call", "--session", *args], env=self.session.env,
-                                capture_output=True, text=True, timeout=DEADLINE)
-        self.assertEqual(result.returncode, 0, result.stderr)
-        return result.stdout.strip()
-
-    def bus(self):
-        if not hasattr(self, "_bus"):
-            self._bus = dbus.bus.BusConnection(self.session.env["DBUS_SESSION_BUS_ADDRESS"])
-            self.addCleanup(self._bus.close)
-        return self._bus
-
-    def registered_items(self):
-        reply = self.gdbus("-d", WATCHER_NAME, "-o", "/StatusNotifierWatcher", "-m",
-                           "org.freedesktop.DBus.Properties.Get", WATCHER_NAME,
-                           "RegisteredStatusNotifierItems")
-        return re.findall(r"'([^']+)'", reply)
-
-    def wait_registered(self):
-        return wait_for(self.registered_items, "the item to register")[0]
-
-    def item_property(self, name, prop):
-        item = self.bus().get_object(name, "/StatusNotifierItem")
-        return item.Get(ITEM, prop, dbus_interface=dbus.PROPERTIES_IFACE)
-
-    def layout(self, name):
-        menu = self.bus().get_object(name, "/MenuBar")
-        _, (_, _, children) = menu.GetLayout(0, -1, [], dbus_interface="com.canonical.dbusmenu")
-        return [(int(child[0]), dict(child[1])) for child in children]
-
-    def entry_id(self, name, label):
-        return next(item for item, props in self.layout(name) if props.get("label") == label)
 
 
 class Registration(SniTray):
@@ -142,10 +93,8 @@ class Item(SniTray):
 class Menu(SniTray):
     def test_the_layout_shows_the_entries_in_order(self):
         name = self.wait_registered()
+        self.assertEqual(self.shown_menu(name), MENU)
         layout = self.layout(name)
-        shown = [(props.get("toggle-type", props.get("type", "standard")), props.get("label"))
-                 for _, props in layout]
-        self.assertEqual(shown, MENU)
         autostart = layout[4][1]
         self.assertEqual(int(autostart["toggle-state"]), 0)
         self.assertTrue(all(props.get("enabled", True) for _, props in layout))
@@ -173,43 +122,35 @@ class Menu(SniTray):
                          "an underscore is shown, not taken for an access key")
 
 
-class ChoosingTheProtocol(unittest.TestCase):
+class ChoosingTheProtocol(SniClient, unittest.TestCase):
     def setUp(self):
         self.session = Session()
         self.session.__enter__()
         self.addCleanup(self.session.close)
 
-    def watcher(self, *flags):
-        return SniTray.start_watcher(self, *flags)
-
-    def items(self):
-        return SniTray.registered_items(self)
-
-    gdbus = SniTray.gdbus
-
     def test_an_x_tray_comes_first_and_the_item_takes_over_when_it_goes(self):
         host = self.session.start_trayer()
-        self.watcher("--host")
+        self.start_watcher("--host")
         probe = Probe(self.session, PROBE)
         wait_for(probe.rect, "the icon to dock")
-        self.assertEqual(self.items(), [])
+        self.assertEqual(self.registered_items(), [])
         self.session.stop(host)
-        wait_for(self.items, "the item to register")
+        wait_for(self.registered_items, "the item to register")
         self.assertIsNone(probe.rect())
 
     def test_an_x_tray_that_comes_later_takes_over_from_the_item(self):
-        self.watcher("--host")
+        self.start_watcher("--host")
         probe = Probe(self.session, PROBE)
-        wait_for(self.items, "the item to register")
+        wait_for(self.registered_items, "the item to register")
         self.session.start_trayer()
         wait_for(probe.rect, "the icon to dock")
-        wait_for(lambda: self.items() == [], "the item to go")
+        wait_for(lambda: self.registered_items() == [], "the item to go")
 
     def test_behind_kdes_proxy_the_item_is_used(self):
         self.session.start_trayer()
-        self.watcher("--host", "--proxy")
+        self.start_watcher("--host", "--proxy")
         probe = Probe(self.session, PROBE)
-        wait_for(self.items, "the item to register")
+        wait_for(self.registered_items, "the item to register")
         self.assertIsNone(probe.rect())
 
 

@@ -77,6 +77,7 @@ XEmbedIcon::~XEmbedIcon() {
       gtk_menu_popdown(menu_);
     }
   }
+  g_signal_handlers_disconnect_by_data(plug_, this);
   gtk_widget_destroy(plug_);
 }
 
