@@ -93,6 +93,14 @@ def pixel(path, x, y):
     return tuple(int(v) for v in out.strip().split(","))
 
 
+def reddest(path, area):
+    """How much more red than green the reddest pixel of `area` is (0 to 255)."""
+    x, y, width, height = area
+    out = run("convert", path, "-crop", f"{width}x{height}+{x}+{y}", "+repage", "-fx", "r-g",
+              "-format", "%[fx:int(255*maxima)]", "info:")
+    return int(out.strip())
+
+
 def env_with(**extra):
     env = dict(os.environ)
     env.update(extra)

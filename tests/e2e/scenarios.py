@@ -13,8 +13,8 @@ import sys
 import time
 import traceback
 
-from desktop import (Station, TimedOut, env_with, geometry, pixel, run, screenshot, wait_for,
-                     window_ids, xprop)
+from desktop import (Station, TimedOut, env_with, geometry, pixel, reddest, run, screenshot,
+                     wait_for, window_ids, xprop)
 
 WORK = os.environ["RVT_E2E_WORK"]
 RUN = os.path.join(WORK, "run")
@@ -23,6 +23,12 @@ PROGRAM = os.environ["RVT_E2E_PROGRAM"]
 SOCKET = "/tmp/pl_radiovelmora_tray_si.sock"
 STATION_NAME = "Radio Velmora"
 # The sizes the program gives its three windows, at scale 1.
+# Points of the popup (at scale 1) that scenarios look at or click.
+STATUS_DOT = (320, 26)
+SLEEP_BUTTON = (289, 340)
+SLEEP_LABEL_AREA = (262, 322, 56, 40)  # x, y, width, height
+SLEEP_MINUTES = 15
+DOUBLE_CLICK_SECONDS = 0.5  # GTK's default double-click time is 400 ms
 SIZES = {"main": (340, 410), "hover": (326, 112), "notification": (310, 86)}
 
 
@@ -34,11 +40,14 @@ class Desktop:
 
     def start(self):
         log = open(os.path.join(RUN, "desktop.log"), "w")
-        for argv in (["openbox", "--sm-disable"], ["xcompmgr"],
+        # openbox manages windows only once its start-up command has run.
+        ready = os.path.join(RUN, "openbox.ready")
+        for argv in (["openbox", "--sm-disable", "--startup", f"touch {ready}"], ["xcompmgr"],
                      ["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
                       "--height", "24", "--SetDockType", "true", "--transparent", "false"]):
             self.processes.append(subprocess.Popen(argv, stdout=log, stderr=log))
-            time.sleep(0.3)
+            if argv[0] == "openbox":
+                wait_for("the window manager", lambda: os.path.exists(ready), timeout=10)
 
     def stop(self):
         for process in reversed(self.processes):
@@ -55,6 +64,7 @@ class Player:
 
     def __init__(self):
         self.process = None
+        self.last_click = 0.0
         self.env = env_with(SHELL_TRAY_TOOLTIP_PROPERTY="1")
 
     def start(self):
@@ -83,9 +93,8 @@ class Player:
 
     def tooltip(self):
         out = xprop(self.plug, "_SHELL_TRAY_TOOLTIP") or ""
-        value = out.split("=", 1)[1].strip() if "=" in out else ""
-        return value.encode("latin-1", "backslashreplace").decode("unicode_escape").encode(
-            "latin-1").decode("utf-8").strip('"')
+        quoted = out.split("=", 1)[1].strip() if "=" in out else '""'
+        return unquote_xprop(quoted)
 
     def visible(self, label):
         return geometry(self.windows[label])[4]
@@ -95,14 +104,21 @@ class Player:
         return x, y, width, height
 
     def click_icon(self, button=1):
+        # Two clicks within the desktop's double-click time are a double
+        # click, which toggles playback: keep single clicks apart.
+        pause = self.last_click + DOUBLE_CLICK_SECONDS - time.monotonic()
+        if pause > 0:
+            time.sleep(pause)
         x, y, width, height = self.icon_rect()
         run("xdotool", "mousemove", str(x + width // 2), str(y + height // 2), "click", str(button))
+        self.last_click = time.monotonic()
 
     def choose_from_menu(self, position):
         """Opens the tray menu and picks the entry at `position` (separators skipped)."""
         self.click_icon(3)
-        time.sleep(0.5)
+        wait_for("the tray menu", menu_window, timeout=5)
         run("xdotool", "key", *(["Down"] * (position + 1)), "Return")
+        wait_for("the tray menu to close", lambda: not menu_window(), timeout=5)
 
     def click_in(self, label, x, y):
         wx, wy, _, _, _ = geometry(self.windows[label])
@@ -113,6 +129,28 @@ class Player:
 
     def running(self):
         return self.process.poll() is None
+
+
+def menu_window():
+    """The open popup menu's window, if one is shown."""
+    for window in window_ids():
+        kind = xprop(window, "_NET_WM_WINDOW_TYPE") or ""
+        if "_NET_WM_WINDOW_TYPE_POPUP_MENU" in kind and geometry(window)[4]:
+            return window
+    return None
+
+
+def unquote_xprop(quoted):
+    """The text of an xprop string value: quotes removed, escapes undone."""
+    text, chars, i = quoted[1:-1], [], 0
+    while i < len(text):
+        if text[i] == "\\" and i + 1 < len(text):
+            chars.append({"n": "\n", "t": "\t"}.get(text[i + 1], text[i + 1]))
+            i += 2
+        else:
+            chars.append(text[i])
+            i += 1
+    return "".join(chars)
 
 
 MENU = {"toggle_window": 0, "toggle_play": 1, "refresh": 2, "autostart": 3, "website": 4,
@@ -139,6 +177,7 @@ class Scenarios:
     def __init__(self, player, station):
         self.player = player
         self.station = station
+        self.sleep_deadline = None
 
     def start_tooltip(self):
         p = self.player
@@ -153,7 +192,7 @@ class Scenarios:
 
     def toast_on_track_change(self):
         p = self.player
-        self.station.post("/track", artist="Zespół Żuków", title="Łąka")
+        self.station.post("/track", artist="Kasia Kowalska", title="Gdzie się miłość kończy")
         p.click_icon(2)  # a middle click does nothing; the toast must come on its own
         toast = wait_for("the song toast", lambda: p.visible("notification"), timeout=25)
         shown_at = time.monotonic()
@@ -169,12 +208,18 @@ class Scenarios:
 
     def toast_click_opens_popup(self):
         p = self.player
+        # Where a listener's pointer would be: not resting on the icon, whose
+        # tooltip and hover card would lie over the toast.
+        p.move_away()
         self.station.post("/track", artist="Kult", title="Arahja")
         wait_for("the song toast", lambda: p.visible("notification"), timeout=25)
         p.click_in("notification", 150, 50)
         wait_for("the popup", lambda: p.visible("main"), timeout=5)
         assert not p.visible("notification")
-        screenshot(os.path.join(SHOTS, "popup.png"), p.windows["main"])
+        time.sleep(0.5)  # the cover's fade
+        shot = screenshot(os.path.join(SHOTS, "popup.png"), p.windows["main"])
+        r, g, b = pixel(shot, *STATUS_DOT)
+        assert g > r + 60 and g > b + 30, ("the on-air dot is not green", (r, g, b))
         p.click_icon(1)
         wait_for("the popup to close", lambda: not p.visible("main"), timeout=5)
 
@@ -190,6 +235,7 @@ class Scenarios:
 
     def hover_card(self):
         p = self.player
+        p.move_away()
         x, y, width, height = p.icon_rect()
         run("xdotool", "mousemove", str(x + width // 2), str(y + height // 2))
         wait_for("the hover card", lambda: p.visible("hover"), timeout=3)
@@ -258,10 +304,41 @@ class Scenarios:
             shot = screenshot(os.path.join(SHOTS, "popup-offline.png"), p.windows["main"])
             p.click_icon(1)
             wait_for("the popup to close", lambda: not p.visible("main"), timeout=5)
-            assert os.path.getsize(shot) > 0
+            r, g, b = pixel(shot, *STATUS_DOT)
+            assert max(r, g, b) - min(r, g, b) < 20, ("the on-air dot is not grey", (r, g, b))
         finally:
             s.post("/fault", source="stats", mode="")
             s.post("/fault", source="widget", mode="")
+
+    def set_sleep_timer(self):
+        p = self.player
+        p.click_icon(1)
+        wait_for("the popup", lambda: p.visible("main"), timeout=5)
+        p.click_in("main", *SLEEP_BUTTON)
+        self.sleep_deadline = time.monotonic() + SLEEP_MINUTES * 60
+        time.sleep(0.3)
+        shot = screenshot(os.path.join(SHOTS, "popup-sleep.png"), p.windows["main"])
+        assert reddest(shot, SLEEP_LABEL_AREA) > 80, "the sleep button is not marked active"
+        p.click_icon(1)
+        wait_for("the popup to close", lambda: not p.visible("main"), timeout=5)
+
+    def sleep_timer_stops_playback(self):
+        p, s = self.player, self.station
+        assert self.sleep_deadline, "the sleep timer was not set"
+        remaining = self.sleep_deadline - time.monotonic()
+        assert remaining > 20, "too little time left to start playback before the deadline"
+        time.sleep(remaining - 20)
+        p.choose_from_menu(MENU["toggle_play"])
+        wait_for("the stream", lambda: s.state()["open_streams"] == 1, timeout=15)
+        wait_for("the popup", lambda: p.visible("main"), timeout=5)
+        p.click_icon(1)
+        wait_for("the popup to close", lambda: not p.visible("main"), timeout=5)
+        # The timer looks at its deadline every 5 s.
+        wait_for("the sleep timer to stop the stream", lambda: s.state()["open_streams"] == 0,
+                 timeout=self.sleep_deadline - time.monotonic() + 12)
+        stopped_after = time.monotonic() - self.sleep_deadline
+        assert -1 <= stopped_after <= 12, stopped_after
+        wait_for("the tooltip to say Stop", lambda: p.tooltip().endswith("\nStop"), timeout=10)
 
     def second_launch(self):
         p = self.player
@@ -283,9 +360,10 @@ class Scenarios:
         assert not os.path.exists(SOCKET)
 
 
-ORDER = ["start_tooltip", "popup_under_icon", "hover_card", "toast_on_track_change",
+ORDER = ["start_tooltip", "set_sleep_timer", "popup_under_icon", "hover_card", "toast_on_track_change",
          "toast_click_opens_popup", "play_and_stop_from_menu", "dropped_stream_reconnects",
-         "mpris_pause", "sources_down_slow_the_poll", "second_launch", "quit_from_menu"]
+         "mpris_pause", "sources_down_slow_the_poll", "second_launch", "sleep_timer_stops_playback",
+         "quit_from_menu"]
 
 
 def main():
@@ -293,16 +371,19 @@ def main():
     desktop.start()
     player = Player()
     station = Station(log_path=os.path.join(RUN, "requests.log"))
-    failures = []
+    failures, chosen = [], ORDER
     try:
         player.start()
         scenarios = Scenarios(player, station)
-        for name in ORDER:
+        # RVT_E2E_ONLY="a b" runs just those scenarios, in the usual order.
+        only = os.environ.get("RVT_E2E_ONLY", "").split()
+        chosen = [n for n in ORDER if not only or n in only]
+        for name in chosen:
             started = time.monotonic()
             try:
                 getattr(scenarios, name)()
                 print(f"ok   {name} ({time.monotonic() - started:.1f} s)", flush=True)
-            except (AssertionError, TimedOut, subprocess.SubprocessError, StopIteration):
+            except Exception:  # one broken scenario must not hide the others
                 failures.append(name)
                 print(f"FAIL {name}", flush=True)
                 traceback.print_exc()
@@ -315,7 +396,7 @@ def main():
             player.process.send_signal(signal.SIGTERM)
             player.process.wait(timeout=10)
         desktop.stop()
-    print(f"e2e: {len(ORDER) - len(failures)} of {len(ORDER)} scenarios passed", flush=True)
+    print(f"e2e: {len(chosen) - len(failures)} of {len(chosen)} scenarios passed", flush=True)
     return 1 if failures else 0
 
 

@@ -50,7 +50,10 @@ class Station:
         self.show = {"name": "Poranek", "djname": "Ola"}
         self.bitrate = "128"
         self.listeners = 7
-        self.history = []
+        now = int(time.time())
+        self.history = [(now - 240, {"artist": "Dżem", "title": "Wehikuł czasu"}),
+                        (now - 480, {"artist": "Budka Suflera", "title": "Jolka, Jolka pamiętasz"}),
+                        (now - 720, {"artist": "Lady Pank", "title": "Mniej niż zero"})]
         self.faults = {}  # source -> mode
         self.stream_generation = 0  # bumped to drop or end open streams
         self.stream_end_mode = "drop"
