@@ -25,13 +25,6 @@ namespace {
   return std::move(*context);
 }
 
-// The command handler gets the application through this slot, which is
-// filled once the app is built, before its loop can deliver any command. It
-// holds the runtime weakly so that the handler does not keep the app alive.
-struct HandleSlot {
-  std::weak_ptr<shell::detail::Runtime> runtime;
-};
-
 } // namespace
 
 shell::AppContext compiled_in_context() {
@@ -41,7 +34,6 @@ shell::AppContext compiled_in_context() {
 shell::Result<shell::App> build_app(std::shared_ptr<shell::Platform> platform,
                                     std::shared_ptr<shell::Clock> clock, shell::SetupStep setup,
                                     const ContextFactory &make_context) {
-  auto slot = std::make_shared<HandleSlot>();
   shell::Builder builder(std::move(platform));
   builder.clock(std::move(clock))
       .plugin(shell::plugins::single_instance(on_second_instance))
@@ -50,17 +42,11 @@ shell::Result<shell::App> build_app(std::shared_ptr<shell::Platform> platform,
       .plugin(
           shell::plugins::autostart({shell::plugins::LauncherKind::LaunchAgent, {}, std::nullopt}))
       .manage<AppState>()
-      .invoke_handler([slot](shell::Invocation &inv) {
-        const auto runtime = slot->runtime.lock();
-        return runtime && dispatch_command(shell::AppHandle(runtime), inv);
-      })
+      .invoke_handler(dispatch_command)
       .setup(std::move(setup));
   // No application menu is set: the default one is a menu-bar concept of
   // other desktops, and the GTK backend has none to show.
-  auto app = builder.build(build_context_on_thread(make_context));
-  if (app)
-    slot->runtime = app->handle().runtime();
-  return app;
+  return builder.build(build_context_on_thread(make_context));
 }
 
 void run(std::shared_ptr<shell::Platform> platform) {

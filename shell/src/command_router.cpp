@@ -112,7 +112,7 @@ void route_invoke(Runtime &runtime, std::string_view label, bool local, const Js
       }
       handled = dispatch_framework_command(runtime, inv);
     } else if (runtime.command_handler) {
-      handled = runtime.command_handler(inv);
+      handled = runtime.command_handler(runtime.handle(), inv);
     }
   } catch (const std::exception &error) {
     // Exceptions stop here: the page gets the message, the loop goes on.

@@ -13,6 +13,8 @@
 
 namespace shell {
 
+class AppHandle;
+
 // One-shot answer channel of a page's invoke. Copies share the channel; the
 // first resolve() or reject() wins and later ones are ignored.
 class Reply {
@@ -52,6 +54,6 @@ struct Invocation {
 // The application's command handler: returns false when it does not know
 // the command (the invocation is then untouched and the framework rejects it
 // with "Command NAME not found"); otherwise it answers through inv.reply.
-using CommandHandler = std::function<bool(Invocation &inv)>;
+using CommandHandler = std::function<bool(const AppHandle &app, Invocation &inv)>;
 
 } // namespace shell

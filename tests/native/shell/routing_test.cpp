@@ -23,7 +23,7 @@ public:
   }
 };
 
-bool app_commands(shell::Invocation &inv) {
+bool app_commands(const shell::AppHandle &, shell::Invocation &inv) {
   if (inv.command == "get_config") {
     inv.reply.resolve(Json{{"appName", "Radio Velmora"}});
     return true;
