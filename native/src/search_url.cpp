@@ -40,23 +40,6 @@ void append_escaped(std::string &out, unsigned char byte) {
   return *parsed;
 }
 
-[[nodiscard]] std::string serialize(const shell::ParsedUrl &url) {
-  std::string out = url.scheme + "://";
-  if (!url.username.empty() || !url.password.empty()) {
-    out += url.username;
-    if (!url.password.empty())
-      out += ":" + url.password;
-    out += "@";
-  }
-  out += url.host;
-  if (url.port)
-    out += ":" + std::to_string(*url.port);
-  out += url.path;
-  if (!url.query.empty())
-    out += "?" + url.query;
-  return out;
-}
-
 } // namespace
 
 std::string form_encode(std::string_view text) {
@@ -103,7 +86,7 @@ shell::Result<std::string> video_search_address(std::string_view host, std::stri
     return std::unexpected(url.error());
   url->query.clear();
   append_search_query(url->query, 0, query);
-  return serialize(*url);
+  return shell::serialize_url(*url);
 }
 
 shell::Result<std::string> music_search_address(std::string_view host, std::string_view query) {
@@ -118,7 +101,7 @@ shell::Result<std::string> music_search_address(std::string_view host, std::stri
   const std::string segment = path_segment_encode(query);
   if (segment != "." && segment != "..")
     url->path += "/" + segment;
-  return serialize(*url);
+  return shell::serialize_url(*url);
 }
 
 } // namespace radio_velmora_tray
