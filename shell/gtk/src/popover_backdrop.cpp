@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
 
 namespace shell::gtk {
 
@@ -19,13 +18,11 @@ constexpr Look dark{"38, 38, 42", "rgba(255, 255, 255, 0.10)", "rgba(255, 255, 2
 
 // Translucent enough to show what lies behind, with a soft white veil at the
 // top that gives the frosted look; opaque when nothing can blend.
-std::string panel_rule(const Look &look, bool composited, double radius) {
-  const std::string alpha = composited ? "0.80" : "1";
-  const std::string corner = std::to_string(static_cast<int>(std::lround(radius)));
-  return std::string("html::before { background: linear-gradient(180deg, ") + look.sheen +
-         ", transparent 45%), rgba(" + look.fill + ", " + alpha +
-         ") !important; border-radius: " + corner + "px !important; box-shadow: inset 0 0 0 1px " +
-         look.hairline + " !important; }";
+std::string panel_rule(const char *selector, const Look &look, bool composited, double radius) {
+  return std::string(selector) + " { background: linear-gradient(180deg, " + look.sheen +
+         ", transparent 45%), rgba(" + look.fill + ", " + (composited ? "0.8" : "1") +
+         ") !important; border-radius: " + std::to_string(std::lround(radius)) +
+         "px !important; box-shadow: inset 0 0 0 1px " + look.hairline + " !important; }\n";
 }
 
 // Window-shape rectangles that leave out the rounded corners, row by row.
@@ -47,45 +44,65 @@ cairo_region_t *rounded_region(int width, int height, double radius) {
 
 } // namespace
 
-std::string popover_style_sheet(bool composited, double corner_radius) {
+std::string popover_style_sheet(double corner_radius) {
   // Behind everything the page draws, not taking any pointer event.
   std::string sheet = "html::before { content: \"\" !important; position: fixed !important; "
                       "inset: 0 !important; z-index: -2147483647 !important; "
                       "pointer-events: none !important; }\n";
-  sheet += panel_rule(light, composited, corner_radius);
-  sheet += "\n@media (prefers-color-scheme: dark) { ";
-  sheet += panel_rule(dark, composited, corner_radius);
-  sheet += " }\n";
+  for (const auto *look : {&light, &dark}) {
+    if (look == &dark)
+      sheet += "@media (prefers-color-scheme: dark) {\n";
+    sheet += panel_rule("html::before", *look, true, corner_radius);
+    sheet +=
+        panel_rule("html[data-shell-backdrop=\"opaque\"]::before", *look, false, corner_radius);
+    if (look == &dark)
+      sheet += "}\n";
+  }
   return sheet;
 }
 
-PopoverBackdrop::PopoverBackdrop(GtkWidget *window, WebKitUserContentManager *content,
-                                 double corner_radius)
-    : window_(window), content_(content), screen_(gtk_widget_get_screen(window)),
-      radius_(corner_radius) {
+PopoverBackdrop::PopoverBackdrop(GtkWidget *window, WebKitWebView *view, double corner_radius)
+    : window_(window), view_(view), screen_(gtk_widget_get_screen(window)), radius_(corner_radius) {
+  const std::string css = popover_style_sheet(radius_);
+  sheet_ = webkit_user_style_sheet_new(css.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                       WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+  webkit_user_content_manager_add_style_sheet(webkit_web_view_get_user_content_manager(view_),
+                                              sheet_);
   g_signal_connect(screen_, "composited-changed",
                    G_CALLBACK(&PopoverBackdrop::on_composited_changed), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(&PopoverBackdrop::on_load_changed), this);
   g_signal_connect(window_, "size-allocate", G_CALLBACK(&PopoverBackdrop::on_size_allocate), this);
   apply();
 }
 
 PopoverBackdrop::~PopoverBackdrop() {
   g_signal_handlers_disconnect_by_data(screen_, this);
+  g_signal_handlers_disconnect_by_data(view_, this);
   g_signal_handlers_disconnect_by_data(window_, this);
-  webkit_user_content_manager_remove_all_style_sheets(content_);
+  webkit_user_content_manager_remove_style_sheet(webkit_web_view_get_user_content_manager(view_),
+                                                 sheet_);
+  webkit_user_style_sheet_unref(sheet_);
   gtk_widget_shape_combine_region(window_, nullptr);
 }
 
 void PopoverBackdrop::apply() {
   composited_ = gdk_screen_is_composited(screen_) != FALSE;
-  webkit_user_content_manager_remove_all_style_sheets(content_);
-  const std::string sheet = popover_style_sheet(composited_, radius_);
-  WebKitUserStyleSheet *style =
-      webkit_user_style_sheet_new(sheet.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                  WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
-  webkit_user_content_manager_add_style_sheet(content_, style);
-  webkit_user_style_sheet_unref(style);
+  mark_page();
   update_shape();
+}
+
+// A loaded page does not take a swapped style sheet, but it restyles when
+// its root element's attributes change. The script runs in a world of its
+// own, apart from the page's scripts; the policy does not apply to it.
+void PopoverBackdrop::mark_page() {
+  const std::string script =
+      std::string("(() => { const mark = () => document.documentElement.") +
+      (composited_ ? "removeAttribute('data-shell-backdrop')"
+                   : "setAttribute('data-shell-backdrop', 'opaque')") +
+      "; if (document.documentElement) mark(); "
+      "else document.addEventListener('DOMContentLoaded', mark, { once: true }); })();";
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, "shell-backdrop", nullptr, nullptr,
+                                      nullptr, nullptr);
 }
 
 void PopoverBackdrop::update_shape() {
@@ -104,6 +121,14 @@ void PopoverBackdrop::update_shape() {
 
 void PopoverBackdrop::on_composited_changed(GdkScreen * /*screen*/, gpointer self) {
   static_cast<PopoverBackdrop *>(self)->apply();
+}
+
+// Every new page starts translucent: mark it when it is opaque.
+void PopoverBackdrop::on_load_changed(WebKitWebView * /*view*/, WebKitLoadEvent event,
+                                      gpointer self) {
+  auto &backdrop = *static_cast<PopoverBackdrop *>(self);
+  if (event == WEBKIT_LOAD_COMMITTED && !backdrop.composited_)
+    backdrop.mark_page();
 }
 
 void PopoverBackdrop::on_size_allocate(GtkWidget * /*widget*/, GdkRectangle * /*allocation*/,

@@ -1,11 +1,11 @@
 #pragma once
 
 // The popover backdrop behind a transparent page: a rounded, translucent,
-// frosted panel in the desktop's light or dark appearance, drawn by a user
-// style sheet under the page's own content (which works whatever the web
-// view's compositing mode). Without a compositor the panel is opaque and the
-// window's shape cuts the rounded corners; it switches when compositing
-// starts or stops.
+// frosted panel in the desktop's light or dark appearance (the page's colour
+// scheme), drawn by a user style sheet under the page's own content, which
+// works whatever the web view's compositing mode. Without a compositor
+// nothing can blend: the panel is opaque and the window's shape cuts the
+// rounded corners. It switches when compositing starts or stops.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -14,25 +14,29 @@
 
 namespace shell::gtk {
 
-// The style sheet for a composited (translucent) or an opaque panel.
-[[nodiscard]] std::string popover_style_sheet(bool composited, double corner_radius);
+// The panel's style sheet: translucent, or opaque where the root element
+// carries the attribute data-shell-backdrop="opaque".
+[[nodiscard]] std::string popover_style_sheet(double corner_radius);
 
 class PopoverBackdrop {
 public:
-  PopoverBackdrop(GtkWidget *window, WebKitUserContentManager *content, double corner_radius);
+  PopoverBackdrop(GtkWidget *window, WebKitWebView *view, double corner_radius);
   ~PopoverBackdrop();
   PopoverBackdrop(const PopoverBackdrop &) = delete;
   PopoverBackdrop &operator=(const PopoverBackdrop &) = delete;
 
 private:
   void apply();
+  void mark_page();
   void update_shape();
   static void on_composited_changed(GdkScreen *screen, gpointer self);
+  static void on_load_changed(WebKitWebView *view, WebKitLoadEvent event, gpointer self);
   static void on_size_allocate(GtkWidget *widget, GdkRectangle *allocation, gpointer self);
 
   GtkWidget *window_;
-  WebKitUserContentManager *content_;
+  WebKitWebView *view_;
   GdkScreen *screen_;
+  WebKitUserStyleSheet *sheet_;
   double radius_;
   bool composited_ = false;
 };

@@ -77,6 +77,31 @@ WebKitWebView *WebContext::create_view(WebKitUserContentManager *content, Webvie
   return view;
 }
 
+void WebContext::renew_transparency(WebKitWebView *view) const {
+  const WebKitHardwareAccelerationPolicy policy = policy_for(acceleration_);
+  if (policy != WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER)
+    return;
+  webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
+  // The frames are waited for in a script world of our own; a hidden page
+  // draws none, and goes back when it is shown.
+  webkit_web_view_call_async_javascript_function(
+      view,
+      "await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));", -1,
+      nullptr, "shell-drawing", nullptr, nullptr, &WebContext::on_renewed, GINT_TO_POINTER(policy));
+}
+
+void WebContext::on_renewed(GObject *view, GAsyncResult *result, gpointer policy) {
+  GError *raw = nullptr;
+  if (JSCValue *value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view),
+                                                                              result, &raw))
+    g_object_unref(value);
+  GErrorPtr error(raw);
+  webkit_settings_set_hardware_acceleration_policy(
+      webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
+      static_cast<WebKitHardwareAccelerationPolicy>(GPOINTER_TO_INT(policy)));
+}
+
 void WebContext::forget_view(WebKitWebView *view, gpointer self) {
   auto &views = static_cast<WebContext *>(self)->views_;
   std::erase(views, view);

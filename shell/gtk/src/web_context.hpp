@@ -28,6 +28,11 @@ public:
   [[nodiscard]] WebKitWebView *create_view(WebKitUserContentManager *content, WebviewHost &host,
                                            bool autoplay);
 
+  // A transparent page first drawn while nothing composited the screen stays
+  // opaque under software drawing once a compositor starts; drawing it in the
+  // other mode for a moment (until two frames are out) renews that.
+  void renew_transparency(WebKitWebView *view) const;
+
   // "app://localhost/<page>" for an application page path.
   [[nodiscard]] static std::string page_url(std::string_view page);
   // Whether `uri` is one of the application's own pages.
@@ -36,6 +41,7 @@ public:
 private:
   static void serve_request(WebKitURISchemeRequest *request, gpointer self);
   static void forget_view(WebKitWebView *view, gpointer self);
+  static void on_renewed(GObject *view, GAsyncResult *result, gpointer policy);
 
   Acceleration acceleration_;
   GObjectPtr<WebKitWebContext> context_;

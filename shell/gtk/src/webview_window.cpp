@@ -48,6 +48,7 @@ Result<std::unique_ptr<WebviewWindow>> WebviewWindow::create(WebContext &web,
 }
 
 void WebviewWindow::build(WebContext &web, const WindowAttributes &attributes, bool skip_taskbar) {
+  web_ = &web;
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow *window = GTK_WINDOW(window_);
   gtk_window_set_title(window, attributes.title.c_str());
@@ -68,6 +69,9 @@ void WebviewWindow::build(WebContext &web, const WindowAttributes &attributes, b
     if (GdkVisual *visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window_)))
       gtk_widget_set_visual(window_, visual);
     gtk_widget_set_app_paintable(window_, TRUE);
+    screen_ = gtk_widget_get_screen(window_);
+    g_signal_connect(screen_, "composited-changed",
+                     G_CALLBACK(&WebviewWindow::on_composited_changed), this);
   }
 
   view_ = web.create_view(bridge_.content(), host_, attributes.autoplay);
@@ -111,6 +115,8 @@ WebviewWindow::~WebviewWindow() {
   if (!window_)
     return;
   backdrop_.reset();
+  if (screen_)
+    g_signal_handlers_disconnect_by_data(screen_, this);
   g_signal_handlers_disconnect_by_data(settings_, this);
   g_signal_handlers_disconnect_by_data(window_, this);
   bridge_.attach(nullptr);
@@ -219,7 +225,7 @@ Result<void> WebviewWindow::apply_backdrop(Backdrop backdrop, double corner_radi
     return fail("the glass backdrop is not available on this desktop");
   case Backdrop::Popover:
     backdrop_.reset();
-    backdrop_ = std::make_unique<PopoverBackdrop>(window_, bridge_.content(), corner_radius);
+    backdrop_ = std::make_unique<PopoverBackdrop>(window_, view_, corner_radius);
     return {};
   }
   return fail("unknown backdrop");
@@ -267,6 +273,8 @@ gboolean WebviewWindow::on_delete(GtkWidget *, GdkEvent *, gpointer self) {
 void WebviewWindow::on_destroy(GtkWidget *, gpointer self) {
   auto &window = *static_cast<WebviewWindow *>(self);
   window.backdrop_.reset();
+  if (window.screen_)
+    g_signal_handlers_disconnect_by_data(window.screen_, self);
   g_signal_handlers_disconnect_by_data(window.settings_, self);
   g_signal_handlers_disconnect_by_data(window.window_, self);
   window.bridge_.attach(nullptr);
@@ -280,6 +288,12 @@ void WebviewWindow::on_destroy(GtkWidget *, gpointer self) {
 
 void WebviewWindow::on_scale_changed(GObject *, GParamSpec *, gpointer self) {
   static_cast<WebviewWindow *>(self)->notify(WindowEvent::Kind::ScaleFactorChanged);
+}
+
+void WebviewWindow::on_composited_changed(GdkScreen *screen, gpointer self) {
+  auto &window = *static_cast<WebviewWindow *>(self);
+  if (gdk_screen_is_composited(screen) && window.view_)
+    window.web_->renew_transparency(window.view_);
 }
 
 void WebviewWindow::on_theme_changed(GObject *, GParamSpec *, gpointer self) {

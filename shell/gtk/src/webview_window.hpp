@@ -62,9 +62,12 @@ private:
   static void on_destroy(GtkWidget *widget, gpointer self);
   static void on_scale_changed(GObject *object, GParamSpec *spec, gpointer self);
   static void on_theme_changed(GObject *object, GParamSpec *spec, gpointer self);
+  static void on_composited_changed(GdkScreen *screen, gpointer self);
 
   std::string label_;
   WebviewHost &host_;
+  const WebContext *web_ = nullptr;
+  GdkScreen *screen_ = nullptr; // watched for compositing when transparent
   std::shared_ptr<Registry> registry_;
   PageBridge bridge_;
   GtkWidget *window_ = nullptr; // null once destroyed

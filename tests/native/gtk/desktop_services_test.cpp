@@ -38,52 +38,54 @@ AppSpec app_with(const TestSite &site, std::unique_ptr<shell::Plugin> plugin) {
   return spec;
 }
 
-TEST(Autostart, EntryAppearsAndDisappears) {
-  const TestSite site(pages_folder());
+// Runs `body` with the start-at-login plugin of an app on the GTK backend.
+void with_autostart(const TestSite &site,
+                    const std::function<void(shell::plugins::AutoLaunchManager &)> &body) {
   PageReports reports;
   run_gtk_app(app_with(site, shell::plugins::autostart(
                                  {shell::plugins::LauncherKind::LaunchAgent, {}, {}})),
               reports, [&](const shell::AppHandle &app) {
-                auto &manager = app.state<shell::plugins::AutoLaunchManager>();
-                // Named for the application: its product name.
-                const fs::path entry =
-                    fs::path(g_get_user_config_dir()) / "autostart" / "Shell Test.desktop";
-
-                EXPECT_EQ(value_of(manager.is_enabled()), false);
-                ASSERT_TRUE(manager.enable());
-                EXPECT_EQ(value_of(manager.is_enabled()), true);
-                const std::string text = read_file(entry);
-                EXPECT_NE(text.find("\nName=Shell Test\n"), std::string::npos) << text;
-                // This executable, by its absolute path, with no arguments.
-                const auto self = fs::read_symlink("/proc/self/exe").string();
-                EXPECT_NE(text.find("\nExec=" + self + "\n"), std::string::npos) << text;
-                // Enabling again rewrites the same entry.
-                ASSERT_TRUE(manager.enable());
-                EXPECT_EQ(read_file(entry), text);
-
-                ASSERT_TRUE(manager.disable());
-                EXPECT_FALSE(fs::exists(entry));
-                EXPECT_EQ(value_of(manager.is_enabled()), false);
-                EXPECT_TRUE(manager.disable()) << "disabling twice is no error";
+                body(app.state<shell::plugins::AutoLaunchManager>());
               });
+}
+
+TEST(Autostart, EntryAppearsAndDisappears) {
+  const TestSite site(pages_folder());
+  with_autostart(site, [&](shell::plugins::AutoLaunchManager &manager) {
+    // Named for the application: its product name.
+    const fs::path entry = fs::path(g_get_user_config_dir()) / "autostart" / "Shell Test.desktop";
+
+    EXPECT_EQ(value_of(manager.is_enabled()), false);
+    ASSERT_TRUE(manager.enable());
+    EXPECT_EQ(value_of(manager.is_enabled()), true);
+    const std::string text = read_file(entry);
+    EXPECT_NE(text.find("\nName=Shell Test\n"), std::string::npos) << text;
+    // This executable, by its absolute path, with no arguments.
+    const auto self = fs::read_symlink("/proc/self/exe").string();
+    EXPECT_NE(text.find("\nExec=" + self + "\n"), std::string::npos) << text;
+    // Enabling again rewrites the same entry.
+    ASSERT_TRUE(manager.enable());
+    EXPECT_EQ(read_file(entry), text);
+
+    ASSERT_TRUE(manager.disable());
+    EXPECT_FALSE(fs::exists(entry));
+    EXPECT_EQ(value_of(manager.is_enabled()), false);
+    EXPECT_TRUE(manager.disable()) << "disabling twice is no error";
+  });
 }
 
 TEST(Autostart, FailuresAreErrorValues) {
   const TestSite site(pages_folder());
-  PageReports reports;
-  run_gtk_app(app_with(site, shell::plugins::autostart(
-                                 {shell::plugins::LauncherKind::LaunchAgent, {}, {}})),
-              reports, [&](const shell::AppHandle &app) {
-                auto &manager = app.state<shell::plugins::AutoLaunchManager>();
-                // A file where the autostart folder should be.
-                const fs::path folder = fs::path(g_get_user_config_dir()) / "autostart";
-                write_file(folder, "not a folder");
-                const auto enabled = manager.enable();
-                ASSERT_FALSE(enabled);
-                EXPECT_NE(enabled.error().message.find("autostart"), std::string::npos)
-                    << enabled.error().message;
-                EXPECT_EQ(value_of(manager.is_enabled()), false);
-              });
+  with_autostart(site, [&](shell::plugins::AutoLaunchManager &manager) {
+    // A file where the autostart folder should be.
+    const fs::path folder = fs::path(g_get_user_config_dir()) / "autostart";
+    write_file(folder, "not a folder");
+    const auto enabled = manager.enable();
+    ASSERT_FALSE(enabled);
+    EXPECT_NE(enabled.error().message.find("autostart"), std::string::npos)
+        << enabled.error().message;
+    EXPECT_EQ(value_of(manager.is_enabled()), false);
+  });
   // A name that would lead out of the folder is refused, not followed.
   auto backend = shell::gtk::make_platform()->make_autostart({"../escape", {}}, site.context());
   EXPECT_FALSE(backend->enable());

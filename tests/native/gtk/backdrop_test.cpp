@@ -1,0 +1,135 @@
+// The popover backdrop behind a transparent page, seen on screen: opaque
+// with cut corners without a compositor, translucent once one runs. The
+// screenshots stay in the build folder for a look.
+
+#include <gtest/gtest.h>
+
+#include <glib.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "support/gtk_app.hpp"
+#include "support/test_site.hpp"
+#include "support/x11_tools.hpp"
+
+namespace gtk_test {
+namespace {
+
+int desktop_scale() {
+  const char *scale = std::getenv("GDK_SCALE");
+  return scale ? std::atoi(scale) : 1;
+}
+
+// A compositor started by the test and stopped by PID.
+class Compositor {
+public:
+  Compositor() {
+    char *argv[] = {const_cast<char *>("xcompmgr"), nullptr};
+    GPid pid = 0;
+    if (g_spawn_async(nullptr, argv, nullptr,
+                      static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
+                      nullptr, nullptr, &pid, nullptr))
+      pid_ = pid;
+  }
+  ~Compositor() {
+    if (pid_) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  Compositor(const Compositor &) = delete;
+  Compositor &operator=(const Compositor &) = delete;
+
+private:
+  int pid_ = 0;
+};
+
+std::string screenshot_path(const std::string &name) {
+  std::filesystem::create_directories(GTK_TEST_SCREENSHOTS);
+  return std::string(GTK_TEST_SCREENSHOTS) + "/" + name + ".png";
+}
+
+bool red(const std::vector<int> &rgb) {
+  return rgb[0] > 200 && rgb[1] < 60 && rgb[2] < 60;
+}
+
+bool near(const std::vector<int> &rgb, const std::vector<int> &expected) {
+  for (std::size_t i = 0; i < 3; ++i)
+    if (std::abs(rgb[i] - expected[i]) > 2)
+      return false;
+  return true;
+}
+
+TEST(Backdrop, OpaqueWithoutACompositorAndTranslucentWithOne) {
+  const TestSite site(pages_folder());
+  PageReports reports;
+  AppSpec spec(site.context());
+  spec.setup = [](shell::App &app) -> shell::Result<void> {
+    // Something red to show through, and the popover over it.
+    auto below = shell::WebviewWindowBuilder(app.handle(), "notification", "red.html")
+                     .title("notification")
+                     .inner_size(600, 400)
+                     .decorations(false)
+                     .visible(false)
+                     .build();
+    if (!below)
+      return std::unexpected(below.error());
+    if (auto popover = build_test_window(app.handle(), "main", "plain.html", 200, 120, true);
+        !popover)
+      return std::unexpected(popover.error());
+    return {};
+  };
+  const std::string theme = std::getenv("GTK_THEME") ? std::getenv("GTK_THEME") : "";
+  const bool dark = theme.ends_with(":dark");
+  const std::string look = dark ? "dark" : "light";
+  run_gtk_app(std::move(spec), reports, [&](const shell::AppHandle &app) {
+    ASSERT_TRUE(reports.wait_for_kind("notification", "loaded"));
+    ASSERT_TRUE(reports.wait_for_kind("main", "loaded"));
+    ASSERT_TRUE(app.get_window("notification")->set_position({0, 0}));
+    ASSERT_TRUE(app.get_window("notification")->show());
+    ASSERT_TRUE(app.get_window("main")->set_position({100, 100}));
+    ASSERT_TRUE(app.get_window("main")->show());
+
+    const int s = desktop_scale();
+    const int inside_x = 100 + 100 * s;
+    const int inside_y = 100 + 60 * s;
+    auto sample = [&](const std::string &name, int x, int y) {
+      const auto path = screenshot_path(name);
+      return screenshot(path) ? pixel(path, x, y) : std::nullopt;
+    };
+
+    // Without a compositor: the panel's own colour, and the rounded corner
+    // cut away so that the red shows there.
+    const std::vector<int> opaque = dark ? std::vector{38, 38, 42} : std::vector{236, 236, 238};
+    const std::vector<int> blended{(opaque[0] * 4 + 255) / 5, opaque[1] * 4 / 5, opaque[2] * 4 / 5};
+    auto panel_shows = [&](const std::string &shot, const std::vector<int> &colour) {
+      std::optional<std::vector<int>> at;
+      const bool shown = wait_until([&] {
+        at = sample(shot, inside_x, inside_y);
+        return at && near(*at, colour);
+      });
+      if (!shown && at)
+        ADD_FAILURE() << shot << ": the panel shows " << (*at)[0] << "," << (*at)[1] << ","
+                      << (*at)[2];
+      EXPECT_TRUE(wait_until([&] {
+        const auto corner = sample(shot, 100, 100);
+        return corner && red(*corner);
+      })) << shot
+          << ": the corner is not clear";
+    };
+    panel_shows("popover-opaque-" + look, opaque);
+    {
+      // With one, the red behind shines through: 0.8 panel + 0.2 red.
+      const Compositor compositor;
+      panel_shows("popover-composited-" + look, blended);
+    }
+    // And back when it stops.
+    panel_shows("popover-opaque-again-" + look, opaque);
+  });
+}
+
+} // namespace
+} // namespace gtk_test
