@@ -7,22 +7,27 @@
 #include <map>
 #include <thread>
 
+#include "app_state.hpp"
+#include "commands.hpp"
 #include "run.hpp"
 #include "setup.hpp"
 #include "shell/headless/platform.hpp"
 #include "support/gtk_app.hpp"
+#include "support/test_site.hpp"
 #include "support/x11_tools.hpp"
 #include "visibility.hpp"
 
 namespace gtk_test {
 namespace {
 
-// Runs the program's app with `clock` until `body` returns.
-void run_program(std::shared_ptr<shell::Clock> clock,
-                 const std::function<void(const shell::AppHandle &)> &body) {
+// Runs the program's app with `clock` until `body` returns: by default
+// with its own setup step and compiled-in context.
+void run_program(
+    std::shared_ptr<shell::Clock> clock, const std::function<void(const shell::AppHandle &)> &body,
+    shell::SetupStep setup = radio_velmora_tray::setup_app,
+    const radio_velmora_tray::ContextFactory &context = radio_velmora_tray::compiled_in_context) {
   auto app = radio_velmora_tray::build_app(shell::gtk::make_platform(), std::move(clock),
-                                           radio_velmora_tray::setup_app,
-                                           radio_velmora_tray::compiled_in_context);
+                                           std::move(setup), context);
   ASSERT_TRUE(app) << app.error().message;
   std::thread driver;
   app->run([&](const shell::AppHandle &handle, shell::RunEvent &event) {
@@ -107,6 +112,29 @@ TEST(Program, PopupHidesEightyMillisecondsAfterAClickElsewhere) {
     EXPECT_TRUE(wait_until([&] { return !main.is_visible().value_or(true); }));
     EXPECT_TRUE(wait_until([&] { return !geometry(windows.at("main"))->viewable; }));
   });
+}
+
+// The whole road on this backend: a hidden window's page, served from the
+// asset table under the policy, asks the program's own command handler for
+// the config and gets it.
+TEST(Program, AHiddenPageGetsTheConfigFromTheProgram) {
+  const TestSite site(pages_folder());
+  run_program(
+      shell::system_clock(),
+      [](const shell::AppHandle &app) {
+        auto &state = app.state<radio_velmora_tray::AppState>();
+        EXPECT_TRUE(wait_until([&] { return state.current_metadata.get().contains("config"); }));
+        EXPECT_EQ(state.current_metadata.get().value("config", shell::Json()),
+                  radio_velmora_tray::get_config());
+        EXPECT_FALSE(app.get_window("main")->is_visible().value_or(true));
+      },
+      [](shell::App &app) -> shell::Result<void> {
+        auto window = build_test_window(app.handle(), "main", "skeleton.html", 200, 120, true);
+        if (!window)
+          return std::unexpected(window.error());
+        return {};
+      },
+      [&site] { return site.context(); });
 }
 
 } // namespace
