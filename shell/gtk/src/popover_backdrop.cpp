@@ -16,11 +16,14 @@ struct Look {
 constexpr Look light{"236, 236, 238", "rgba(255, 255, 255, 0.55)", "rgba(0, 0, 0, 0.12)"};
 constexpr Look dark{"38, 38, 42", "rgba(255, 255, 255, 0.10)", "rgba(255, 255, 255, 0.14)"};
 
-// Translucent enough to show what lies behind, with a soft white veil at the
-// top that gives the frosted look; opaque when nothing can blend.
-std::string panel_rule(const char *selector, const Look &look, bool composited, double radius) {
-  return std::string(selector) + " { background: linear-gradient(180deg, " + look.sheen +
-         ", transparent 45%), rgba(" + look.fill + ", " + (composited ? "0.8" : "1") +
+// An opaque panel with a soft white veil at the top that gives the frosted
+// look. It has to be opaque: without hardware acceleration WebKitGTK paints a
+// partial redraw over what the region held before instead of replacing it,
+// so a translucent panel turns opaque bit by bit wherever the page changes,
+// and old text shows through new.
+std::string panel_rule(const Look &look, double radius) {
+  return std::string("html::before { background: linear-gradient(180deg, ") + look.sheen +
+         ", transparent 45%), rgb(" + look.fill +
          ") !important; border-radius: " + std::to_string(std::lround(radius)) +
          "px !important; box-shadow: inset 0 0 0 1px " + look.hairline + " !important; }\n";
 }
@@ -52,9 +55,7 @@ std::string popover_style_sheet(double corner_radius) {
   for (const auto *look : {&light, &dark}) {
     if (look == &dark)
       sheet += "@media (prefers-color-scheme: dark) {\n";
-    sheet += panel_rule("html::before", *look, true, corner_radius);
-    sheet +=
-        panel_rule("html[data-shell-backdrop=\"opaque\"]::before", *look, false, corner_radius);
+    sheet += panel_rule(*look, corner_radius);
     if (look == &dark)
       sheet += "}\n";
   }
@@ -70,14 +71,12 @@ PopoverBackdrop::PopoverBackdrop(GtkWidget *window, WebKitWebView *view, double 
                                               sheet_);
   g_signal_connect(screen_, "composited-changed",
                    G_CALLBACK(&PopoverBackdrop::on_composited_changed), this);
-  g_signal_connect(view_, "load-changed", G_CALLBACK(&PopoverBackdrop::on_load_changed), this);
   g_signal_connect(window_, "size-allocate", G_CALLBACK(&PopoverBackdrop::on_size_allocate), this);
   apply();
 }
 
 PopoverBackdrop::~PopoverBackdrop() {
   g_signal_handlers_disconnect_by_data(screen_, this);
-  g_signal_handlers_disconnect_by_data(view_, this);
   g_signal_handlers_disconnect_by_data(window_, this);
   webkit_user_content_manager_remove_style_sheet(webkit_web_view_get_user_content_manager(view_),
                                                  sheet_);
@@ -87,24 +86,11 @@ PopoverBackdrop::~PopoverBackdrop() {
 
 void PopoverBackdrop::apply() {
   composited_ = gdk_screen_is_composited(screen_) != FALSE;
-  mark_page();
   update_shape();
 }
 
-// A loaded page does not take a swapped style sheet, but it restyles when
-// its root element's attributes change. The script runs in a world of its
-// own, apart from the page's scripts; the policy does not apply to it.
-void PopoverBackdrop::mark_page() {
-  const std::string script =
-      std::string("(() => { const mark = () => document.documentElement.") +
-      (composited_ ? "removeAttribute('data-shell-backdrop')"
-                   : "setAttribute('data-shell-backdrop', 'opaque')") +
-      "; if (document.documentElement) mark(); "
-      "else document.addEventListener('DOMContentLoaded', mark, { once: true }); })();";
-  webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, "shell-backdrop", nullptr, nullptr,
-                                      nullptr, nullptr);
-}
-
+// With a compositor the page's clear corners show what lies behind; without
+// one they would be black, so the window's shape cuts them away.
 void PopoverBackdrop::update_shape() {
   if (composited_) {
     gtk_widget_shape_combine_region(window_, nullptr);
@@ -121,14 +107,6 @@ void PopoverBackdrop::update_shape() {
 
 void PopoverBackdrop::on_composited_changed(GdkScreen * /*screen*/, gpointer self) {
   static_cast<PopoverBackdrop *>(self)->apply();
-}
-
-// Every new page starts translucent: mark it when it is opaque.
-void PopoverBackdrop::on_load_changed(WebKitWebView * /*view*/, WebKitLoadEvent event,
-                                      gpointer self) {
-  auto &backdrop = *static_cast<PopoverBackdrop *>(self);
-  if (event == WEBKIT_LOAD_COMMITTED && !backdrop.composited_)
-    backdrop.mark_page();
 }
 
 void PopoverBackdrop::on_size_allocate(GtkWidget * /*widget*/, GdkRectangle * /*allocation*/,

@@ -1,11 +1,11 @@
 #pragma once
 
-// The popover backdrop behind a transparent page: a rounded, translucent,
-// frosted panel in the desktop's light or dark appearance (the page's colour
-// scheme), drawn by a user style sheet under the page's own content, which
-// works whatever the web view's compositing mode. Without a compositor
-// nothing can blend: the panel is opaque and the window's shape cuts the
-// rounded corners. It switches when compositing starts or stops.
+// The popover backdrop behind a transparent page: a rounded, frosted panel
+// in the desktop's light or dark appearance (the page's colour scheme),
+// drawn by a user style sheet under the page's own content, which works
+// whatever the web view's compositing mode. With a compositor the rounded
+// corners are clear; without one the window's shape cuts them. It switches
+// when compositing starts or stops.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -14,8 +14,7 @@
 
 namespace shell::gtk {
 
-// The panel's style sheet: translucent, or opaque where the root element
-// carries the attribute data-shell-backdrop="opaque".
+// The panel's style sheet.
 [[nodiscard]] std::string popover_style_sheet(double corner_radius);
 
 class PopoverBackdrop {
@@ -27,10 +26,8 @@ public:
 
 private:
   void apply();
-  void mark_page();
   void update_shape();
   static void on_composited_changed(GdkScreen *screen, gpointer self);
-  static void on_load_changed(WebKitWebView *view, WebKitLoadEvent event, gpointer self);
   static void on_size_allocate(GtkWidget *widget, GdkRectangle *allocation, gpointer self);
 
   GtkWidget *window_;

@@ -1,6 +1,7 @@
-// The popover backdrop behind a transparent page, seen on screen: opaque
-// with cut corners without a compositor, translucent once one runs. The
-// screenshots stay in the build folder for a look.
+// The popover backdrop behind a transparent page, seen on screen: the
+// panel's own colour with the rounded corners clear, cut by the window's
+// shape without a compositor and transparent with one. The screenshots stay
+// in the build folder for a look.
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ bool near(const std::vector<int> &rgb, const std::vector<int> &expected) {
   return true;
 }
 
-TEST(Backdrop, OpaqueWithoutACompositorAndTranslucentWithOne) {
+TEST(Backdrop, PanelWithClearCornersWithAndWithoutACompositor) {
   const TestSite site(pages_folder());
   PageReports reports;
   AppSpec spec(site.context());
@@ -101,10 +102,9 @@ TEST(Backdrop, OpaqueWithoutACompositorAndTranslucentWithOne) {
       return screenshot(path) ? pixel(path, x, y) : std::nullopt;
     };
 
-    // Without a compositor: the panel's own colour, and the rounded corner
-    // cut away so that the red shows there.
+    // The panel's own colour, and the rounded corner clear so that the red
+    // shows there.
     const std::vector<int> opaque = dark ? std::vector{38, 38, 42} : std::vector{236, 236, 238};
-    const std::vector<int> blended{(opaque[0] * 4 + 255) / 5, opaque[1] * 4 / 5, opaque[2] * 4 / 5};
     auto panel_shows = [&](const std::string &shot, const std::vector<int> &colour) {
       std::optional<std::vector<int>> at;
       const bool shown = wait_until([&] {
@@ -122,9 +122,8 @@ TEST(Backdrop, OpaqueWithoutACompositorAndTranslucentWithOne) {
     };
     panel_shows("popover-opaque-" + look, opaque);
     {
-      // With one, the red behind shines through: 0.8 panel + 0.2 red.
       const Compositor compositor;
-      panel_shows("popover-composited-" + look, blended);
+      panel_shows("popover-composited-" + look, opaque);
     }
     // And back when it stops.
     panel_shows("popover-opaque-again-" + look, opaque);
