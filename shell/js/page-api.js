@@ -1,7 +1,7 @@
 // The page API: a frozen `window.shell` with invoke, listen and fetch, set up
 // before the page's own scripts run. Messages go to the native side through
-// the web view's "shell" script message handler, which answers every message
-// with {ok, value}.
+// the web view's "shell" script message handler as JSON text {cmd, args},
+// and every answer comes back as JSON text {ok, value}.
 (function () {
   "use strict";
 
@@ -15,7 +15,8 @@
   // Rejects with the command's own error value (a string for most commands).
   function invoke(command, args) {
     const message = { cmd: String(command), args: args === undefined ? null : args };
-    return new Promise((resolve) => resolve(post(message))).then((answer) => {
+    return new Promise((resolve) => resolve(post(JSON.stringify(message)))).then((text) => {
+      const answer = JSON.parse(text);
       if (answer && answer.ok === true) {
         return answer.value;
       }

@@ -6,7 +6,7 @@
 #   private-tls.sh HOST... -- COMMAND...
 #
 # The command sees RVT_TLS_DIR, a folder with ca.pem, cert.pem (for every
-# HOST) and key.pem. The system CA bundle inside the namespace is the real
+# HOST) and key.pem, also listed in RVT_KEEP for desktop-session.sh. The system CA bundle inside the namespace is the real
 # one plus the test CA; /etc/hosts maps each HOST to 127.0.0.1.
 set -euo pipefail
 
@@ -35,7 +35,7 @@ if [ -z "${RVT_PRIVATE_TLS:-}" ]; then
   as_root=()
   [ "$(id -u)" = 0 ] || as_root=(--user --map-root-user)
   status=0
-  RVT_PRIVATE_TLS=1 RVT_TLS_DIR=$work unshare "${as_root[@]}" --mount --fork -- "$0" "$@" ||
+  RVT_PRIVATE_TLS=1 RVT_TLS_DIR=$work RVT_KEEP="${RVT_KEEP:-} $work" unshare "${as_root[@]}" --mount --fork -- "$0" "$@" ||
     status=$?
   exit "$status"
 fi

@@ -44,13 +44,14 @@ public:
   PendingReply &operator=(const PendingReply &) = delete;
 
   // Main thread. The page always gets {ok, value}, so that a rejection keeps
-  // the command's own error value.
+  // the command's own error value; as JSON text, which the page parses
+  // faster than the web view converts values.
   void answer(bool ok, const Json &value) {
     if (answered_)
       return;
     answered_ = true;
     const std::string text = to_text(Json{{"ok", ok}, {"value", value}});
-    JSCValue *result = jsc_value_new_from_json(context_.get(), text.c_str());
+    JSCValue *result = jsc_value_new_string(context_.get(), text.c_str());
     webkit_script_message_reply_return_value(reply_, result);
     g_object_unref(result);
   }
@@ -91,10 +92,10 @@ gboolean PageBridge::on_message(WebKitUserContentManager * /*manager*/, JSCValue
   auto &bridge = *static_cast<PageBridge *>(self);
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
 
-  GCharPtr text(jsc_value_to_json(value, 0));
+  GCharPtr text(jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr);
   Json message = text ? Json::parse(text.get(), nullptr, false) : Json(Json::value_t::discarded);
   if (!message.is_object()) {
-    pending->answer(false, "invalid invoke message: not a JSON object");
+    pending->answer(false, "invalid invoke message: not the JSON text of an object");
     return TRUE;
   }
   // The label is this view's; whether the page is local is asked now, at the

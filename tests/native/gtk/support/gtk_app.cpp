@@ -58,20 +58,22 @@ std::optional<int> run_gtk_app(AppSpec spec, PageReports &reports,
   shell::Builder builder(shell::gtk::make_platform(spec.options));
   for (auto &plugin : spec.plugins)
     builder.plugin(std::move(plugin));
-  builder.invoke_handler(
-      [&reports, config = spec.config](const shell::AppHandle &, shell::Invocation &inv) {
-        if (inv.command == "report") {
-          const auto *args = std::get_if<shell::Json>(&inv.payload);
-          reports.add(inv.window_label, args ? *args : shell::Json());
-          inv.reply.resolve(nullptr);
-          return true;
-        }
-        if (inv.command == "get_config") {
-          inv.reply.resolve(config);
-          return true;
-        }
-        return false;
-      });
+  builder.invoke_handler([&reports, config = spec.config, commands = spec.commands](
+                             const shell::AppHandle &app, shell::Invocation &inv) {
+    if (commands && commands(app, inv))
+      return true;
+    if (inv.command == "report") {
+      const auto *args = std::get_if<shell::Json>(&inv.payload);
+      reports.add(inv.window_label, args ? *args : shell::Json());
+      inv.reply.resolve(nullptr);
+      return true;
+    }
+    if (inv.command == "get_config") {
+      inv.reply.resolve(config);
+      return true;
+    }
+    return false;
+  });
   if (spec.setup)
     builder.setup(spec.setup);
   auto app = builder.build(std::move(spec.context));

@@ -63,6 +63,8 @@ struct AppSpec {
   std::vector<std::unique_ptr<shell::Plugin>> plugins;
   std::function<shell::Result<void>(shell::App &)> setup;
   shell::gtk::PlatformOptions options;
+  // Commands of the test's own, asked first.
+  shell::CommandHandler commands;
   // What "get_config" answers.
   shell::Json config = {{"appName", "Shell Test"}, {"platform", "linux"}};
 };
