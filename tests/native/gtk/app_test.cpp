@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <glib.h>
+
 #include <map>
 #include <thread>
 
@@ -90,6 +92,8 @@ TEST(Program, StartsWithThreeHiddenPopupWindows) {
                 std::string::npos);
       EXPECT_NE(property(id, "WM_CLASS").find("\"pl.radiovelmora.tray\""), std::string::npos)
           << property(id, "WM_CLASS");
+      // The name WebKit gives the pages' media player on the session bus.
+      EXPECT_STREQ(g_get_application_name(), "Radio Velmora Tray");
     }
   });
 }

@@ -8,13 +8,32 @@ connection ({"connection": n}) and per request ({"path", "host", "headers"},
 header names in lower case).
 """
 import http.server
+import io
 import json
+import math
 import ssl
+import struct
 import sys
 import threading
+import wave
 
 lock = threading.Lock()
 connections = 0
+
+
+def tone_wav(seconds=30, rate=8000):
+    """A quiet 440 Hz tone as a WAV file."""
+    out = io.BytesIO()
+    with wave.open(out, "wb") as file:
+        file.setnchannels(1)
+        file.setsampwidth(2)
+        file.setframerate(rate)
+        file.writeframes(b"".join(struct.pack("<h", int(3000 * math.sin(2 * math.pi * 440 * i / rate)))
+                                  for i in range(seconds * rate)))
+    return out.getvalue()
+
+
+TONE = tone_wav()
 
 
 def log(record):
@@ -43,6 +62,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 chunk = (f"{i:04d}" * 1000).encode()
                 self.wfile.write(f"{len(chunk):x}\r\n".encode() + chunk + b"\r\n")
             self.wfile.write(b"0\r\n\r\n")
+        elif self.path.startswith("/media/tone.wav"):
+            self.reply(200, "audio/wav", TONE)
         elif self.path.startswith("/api/redirect-out"):
             target = self.path.split("to=", 1)[1]
             self.reply(302, "text/plain", b"moved", [("Location", target)])
