@@ -163,5 +163,23 @@ TEST_F(HttpsFetch, RedirectsLeavingTheScopeAreRefusedBeforeTheyAreFollowed) {
   });
 }
 
+// The desktop's proxy settings as GIO gives them (here: the environment).
+TEST_F(HttpsFetch, GoesThroughTheDesktopsProxy) {
+  const ConnectProxy proxy;
+  ASSERT_TRUE(proxy.running());
+  // Before the app (and GLib's resolver) runs; no other thread reads it yet.
+  ASSERT_EQ(setenv("https_proxy", ("http://127.0.0.1:" + std::to_string(proxy.port())).c_str(), 1),
+            0);
+  run_gtk_app(app(), reports, [&](const shell::AppHandle &app) {
+    ASSERT_TRUE(reports.wait_for_kind("main", "ready"));
+    const auto hello = page_fetch(app, reports, 1, base + "/api/hello", true);
+    ASSERT_TRUE(hello);
+    EXPECT_EQ(hello->at("kind"), "fetched") << hello->dump();
+    EXPECT_TRUE(proxy.wait_for([&](const Json &record) {
+      return record == "scope.test:" + std::to_string(server.port());
+    })) << "the request did not go through the proxy";
+  });
+}
+
 } // namespace
 } // namespace gtk_test

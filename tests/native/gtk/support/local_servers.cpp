@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "gtk_app.hpp"
 
@@ -37,12 +38,25 @@ bool SilentPort::was_contacted() const {
   return ::poll(&waiting, 1, 0) > 0;
 }
 
-HttpsServer::HttpsServer() {
+namespace {
+
+std::vector<std::string> https_server_command() {
   const char *tls = std::getenv("RVT_TLS_DIR");
   if (!tls)
-    return;
+    return {};
   const std::string folder(tls);
-  std::vector<std::string> argv{GTK_TEST_HTTPS_SERVER, folder + "/cert.pem", folder + "/key.pem"};
+  return {GTK_TEST_SERVERS "/https_server.py", folder + "/cert.pem", folder + "/key.pem"};
+}
+
+} // namespace
+
+HttpsServer::HttpsServer() : ScriptServer(https_server_command()) {}
+
+ConnectProxy::ConnectProxy() : ScriptServer({GTK_TEST_SERVERS "/connect_proxy.py"}) {}
+
+ScriptServer::ScriptServer(std::vector<std::string> argv) {
+  if (argv.empty())
+    return;
   std::vector<char *> args;
   for (auto &arg : argv)
     args.push_back(arg.data());
@@ -59,7 +73,7 @@ HttpsServer::HttpsServer() {
   changed_.wait_for(lock, deadline, [&] { return port_ != 0 || ended_; });
 }
 
-HttpsServer::~HttpsServer() {
+ScriptServer::~ScriptServer() {
   if (pid_) {
     ::kill(pid_, SIGTERM);
     ::waitpid(pid_, nullptr, 0);
@@ -68,7 +82,7 @@ HttpsServer::~HttpsServer() {
     reader_.join();
 }
 
-void HttpsServer::read_log(int fd) {
+void ScriptServer::read_log(int fd) {
   FILE *stream = fdopen(fd, "r");
   char *line = nullptr;
   size_t capacity = 0;
@@ -77,8 +91,10 @@ void HttpsServer::read_log(int fd) {
     const std::lock_guard lock(mutex_);
     if (first)
       port_ = std::atoi(line);
+    else if (auto record = shell::Json::parse(line, nullptr, false); !record.is_discarded())
+      log_.push_back(std::move(record));
     else
-      log_.push_back(shell::Json::parse(line, nullptr, false));
+      log_.push_back(std::string(line, std::strcspn(line, "\n")));
     first = false;
     changed_.notify_all();
   }
@@ -90,13 +106,13 @@ void HttpsServer::read_log(int fd) {
   changed_.notify_all();
 }
 
-std::vector<shell::Json> HttpsServer::log() const {
+std::vector<shell::Json> ScriptServer::log() const {
   const std::lock_guard lock(mutex_);
   return log_;
 }
 
 std::optional<shell::Json>
-HttpsServer::wait_for(const std::function<bool(const shell::Json &)> &match) const {
+ScriptServer::wait_for(const std::function<bool(const shell::Json &)> &match) const {
   std::unique_lock lock(mutex_);
   std::optional<shell::Json> found;
   changed_.wait_for(lock, deadline, [&] {

@@ -32,13 +32,14 @@ private:
   int port_ = 0;
 };
 
-// support/https_server.py with the certificate of $RVT_TLS_DIR, and its log.
-class HttpsServer {
+// A server script that prints its port on its first line and then a log,
+// one line per record (JSON, or kept as a string); stopped by PID.
+class ScriptServer {
 public:
-  HttpsServer();
-  ~HttpsServer();
-  HttpsServer(const HttpsServer &) = delete;
-  HttpsServer &operator=(const HttpsServer &) = delete;
+  explicit ScriptServer(std::vector<std::string> argv);
+  ~ScriptServer();
+  ScriptServer(const ScriptServer &) = delete;
+  ScriptServer &operator=(const ScriptServer &) = delete;
 
   [[nodiscard]] bool running() const { return port_ != 0; }
   [[nodiscard]] int port() const { return port_; }
@@ -57,6 +58,19 @@ private:
   mutable std::condition_variable changed_;
   std::vector<shell::Json> log_;
   bool ended_ = false;
+};
+
+// support/https_server.py with the certificate of $RVT_TLS_DIR (not running
+// without one).
+class HttpsServer : public ScriptServer {
+public:
+  HttpsServer();
+};
+
+// support/connect_proxy.py: logs the target of every tunnel.
+class ConnectProxy : public ScriptServer {
+public:
+  ConnectProxy();
 };
 
 } // namespace gtk_test
