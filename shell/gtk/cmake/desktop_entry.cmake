@@ -1,5 +1,5 @@
 # shell_gtk_install_desktop_entry(TARGET exe ID app.id NAME "Name" COMMENT "..."
-#                                 CATEGORIES "A;B;" ICONS size=file.png ...)
+#                                 CATEGORIES A B ... ICONS size=file.png ...)
 # Installs the program's launcher entry as share/applications/<ID>.desktop and
 # each icon as share/icons/hicolor/<size>x<size>/apps/<ID>.png. The ID is the
 # program name the GTK backend sets, so desktops match windows and the media
@@ -9,7 +9,7 @@ include(GNUInstallDirs)
 set(SHELL_GTK_DESKTOP_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/desktop-entry.in)
 
 function(shell_gtk_install_desktop_entry)
-  cmake_parse_arguments(E "" "TARGET;ID;NAME;COMMENT;CATEGORIES" "ICONS" ${ARGN})
+  cmake_parse_arguments(E "" "TARGET;ID;NAME;COMMENT" "CATEGORIES;ICONS" ${ARGN})
   foreach(required TARGET ID NAME)
     if(NOT E_${required})
       message(FATAL_ERROR "shell_gtk_install_desktop_entry: ${required} is required")
@@ -19,7 +19,10 @@ function(shell_gtk_install_desktop_entry)
   set(DESKTOP_COMMENT "${E_COMMENT}")
   set(DESKTOP_ICON "${E_ID}")
   set(DESKTOP_WM_CLASS "${E_ID}")
-  set(DESKTOP_CATEGORIES "${E_CATEGORIES}")
+  list(JOIN E_CATEGORIES ";" DESKTOP_CATEGORIES)
+  if(DESKTOP_CATEGORIES)
+    string(APPEND DESKTOP_CATEGORIES ";")
+  endif()
   get_target_property(exe_name ${E_TARGET} OUTPUT_NAME)
   if(NOT exe_name)
     set(exe_name ${E_TARGET})
