@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <glib.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <thread>
 
 #include "app_state.hpp"
@@ -44,6 +48,28 @@ void run_program(
     driver.join();
 }
 
+// The names of this process's children.
+std::vector<std::string> child_processes() {
+  std::vector<std::string> names;
+  for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line))
+      continue;
+    const auto open = line.find('(');
+    const auto close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos)
+      continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state = 0;
+    int parent = 0;
+    rest >> state >> parent;
+    if (parent == getpid())
+      names.push_back(line.substr(open + 1, close - open - 1));
+  }
+  return names;
+}
+
 struct Expected {
   int width;
   int height;
@@ -70,6 +96,9 @@ TEST(Program, StartsWithThreeHiddenPopupWindows) {
     std::map<std::string, unsigned long> windows;
     ASSERT_TRUE(wait_until([&] { return (windows = program_windows()).size() == 3; }))
         << "found " << windows.size() << " of the three windows";
+    // One web process for all three pages (and the network process).
+    const auto children = child_processes();
+    EXPECT_EQ(std::ranges::count(children, "WebKitWebProces"), 1) << children.size();
     for (const auto &[label, id] : windows) {
       SCOPED_TRACE(label);
       EXPECT_FALSE(geometry(id)->viewable);
@@ -115,6 +144,34 @@ TEST(Program, PopupHidesEightyMillisecondsAfterAClickElsewhere) {
     clock->advance(std::chrono::milliseconds(1));
     EXPECT_TRUE(wait_until([&] { return !main.is_visible().value_or(true); }));
     EXPECT_TRUE(wait_until([&] { return !geometry(windows.at("main"))->viewable; }));
+  });
+}
+
+// The popup as the user sees it, with and without a compositor; the
+// screenshots stay in build/screenshots/ for a look. At its left edge, where
+// the page lets the backdrop show, the panel is there either way, and the
+// rounded corner shows the screen behind, as the pixel left of it does.
+TEST(Program, PopupBackdropWithAndWithoutACompositor) {
+  run_program(shell::system_clock(), [](const shell::AppHandle &app) {
+    std::map<std::string, unsigned long> windows;
+    ASSERT_TRUE(wait_until([&] { return (windows = program_windows()).size() == 3; }));
+    move_pointer(960, 700);
+    radio_velmora_tray::show_main_window(app);
+    std::optional<Geometry> where;
+    ASSERT_TRUE(
+        wait_until([&] { return (where = geometry(windows.at("main"))) && where->viewable; }));
+    auto looks_right = [&](const std::string &name) {
+      const auto path = screenshot_path(name);
+      if (!screenshot(path))
+        return false;
+      const auto edge = pixel(path, where->x + 4, where->y + where->height / 2);
+      const auto corner = pixel(path, where->x, where->y);
+      const auto behind = pixel(path, where->x - 3, where->y);
+      return edge && corner && behind && (*edge)[1] > 200 && *corner == *behind;
+    };
+    EXPECT_TRUE(wait_until([&] { return looks_right("program-popup-opaque"); }));
+    const Compositor compositor;
+    EXPECT_TRUE(wait_until([&] { return looks_right("program-popup-composited"); }));
   });
 }
 

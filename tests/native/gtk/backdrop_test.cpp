@@ -5,12 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <glib.h>
-#include <signal.h>
-#include <sys/wait.h>
-
 #include <cstdlib>
-#include <filesystem>
 
 #include "support/gtk_app.hpp"
 #include "support/test_site.hpp"
@@ -22,35 +17,6 @@ namespace {
 int desktop_scale() {
   const char *scale = std::getenv("GDK_SCALE");
   return scale ? std::atoi(scale) : 1;
-}
-
-// A compositor started by the test and stopped by PID.
-class Compositor {
-public:
-  Compositor() {
-    char *argv[] = {const_cast<char *>("xcompmgr"), nullptr};
-    GPid pid = 0;
-    if (g_spawn_async(nullptr, argv, nullptr,
-                      static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
-                      nullptr, nullptr, &pid, nullptr))
-      pid_ = pid;
-  }
-  ~Compositor() {
-    if (pid_) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  Compositor(const Compositor &) = delete;
-  Compositor &operator=(const Compositor &) = delete;
-
-private:
-  int pid_ = 0;
-};
-
-std::string screenshot_path(const std::string &name) {
-  std::filesystem::create_directories(GTK_TEST_SCREENSHOTS);
-  return std::string(GTK_TEST_SCREENSHOTS) + "/" + name + ".png";
 }
 
 bool red(const std::vector<int> &rgb) {

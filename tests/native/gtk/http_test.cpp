@@ -40,8 +40,12 @@ AppSpec fetching_app(const TestSite &site, shell::UrlScope scope) {
 
 // Has the page fetch `url` and waits for its report.
 std::optional<Json> page_fetch(const shell::AppHandle &app, PageReports &reports, int id,
-                               const std::string &url, bool json = false) {
-  if (!app.emit_to("main", "do-fetch", Json{{"id", id}, {"url", url}, {"json", json}}))
+                               const std::string &url, bool json = false,
+                               std::optional<int> abort_after_ms = {}) {
+  Json request{{"id", id}, {"url", url}, {"json", json}};
+  if (abort_after_ms)
+    request["abortAfter"] = *abort_after_ms;
+  if (!app.emit_to("main", "do-fetch", request))
     return std::nullopt;
   return reports.wait_for("main", [id](const Json &report) {
     return report.value("id", -1) == id && report.value("kind", "") != "ready";
@@ -160,6 +164,21 @@ TEST_F(HttpsFetch, RedirectsLeavingTheScopeAreRefusedBeforeTheyAreFollowed) {
       EXPECT_NE(record.value("host", ""), "outside.test:" + std::to_string(server.port()));
       EXPECT_LE(record.value("connection", 0), 1) << "a second connection was made";
     }
+  });
+}
+
+TEST_F(HttpsFetch, AnAbortedFetchIsCancelledAndTheClientGoesOn) {
+  run_gtk_app(app(), reports, [&](const shell::AppHandle &app) {
+    ASSERT_TRUE(reports.wait_for_kind("main", "ready"));
+    const auto aborted = page_fetch(app, reports, 1, base + "/api/slow", false, 200);
+    ASSERT_TRUE(aborted);
+    EXPECT_EQ(aborted->value("name", ""), "AbortError") << aborted->dump();
+    EXPECT_TRUE(server.wait_for(
+        [](const Json &record) { return record.value("path", "") == "/api/slow"; }));
+    // The next request is answered as usual.
+    const auto next = page_fetch(app, reports, 2, base + "/api/hello", true);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->value("status", 0), 200) << next->dump();
   });
 }
 

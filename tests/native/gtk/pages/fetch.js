@@ -6,11 +6,16 @@
   const report = (args) => shell.invoke("report", args);
 
   async function run(request) {
+    const controller = new AbortController();
+    if (request.abortAfter !== undefined) {
+      setTimeout(() => controller.abort(), request.abortAfter);
+    }
     try {
       const response = await shell.fetch(request.url, {
         method: "GET",
         cache: "no-store",
         headers: { "X-Test": "yes" },
+        signal: controller.signal,
       });
       const result = {
         kind: "fetched",
@@ -27,7 +32,7 @@
       }
       report(result);
     } catch (error) {
-      report({ kind: "fetch-error", id: request.id, error: String(error) });
+      report({ kind: "fetch-error", id: request.id, error: String(error), name: error.name });
     }
   }
 

@@ -15,6 +15,7 @@ import ssl
 import struct
 import sys
 import threading
+import time
 import wave
 
 lock = threading.Lock()
@@ -62,6 +63,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 chunk = (f"{i:04d}" * 1000).encode()
                 self.wfile.write(f"{len(chunk):x}\r\n".encode() + chunk + b"\r\n")
             self.wfile.write(b"0\r\n\r\n")
+        elif self.path.startswith("/api/slow"):
+            # Answers late, or never when the client gives up first.
+            time.sleep(5)
+            self.reply(200, "text/plain", b"late")
         elif self.path.startswith("/media/tone.wav"):
             self.reply(200, "audio/wav", TONE)
         elif self.path.startswith("/api/redirect-out"):

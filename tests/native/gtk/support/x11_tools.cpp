@@ -1,6 +1,10 @@
 #include "x11_tools.hpp"
 
 #include <glib.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <filesystem>
 
 #include <regex>
 #include <sstream>
@@ -86,6 +90,27 @@ void move_pointer(int x, int y) {
 void click_at(int x, int y) {
   move_pointer(x, y);
   (void)run_tool({"xdotool", "click", "1"});
+}
+
+std::string screenshot_path(const std::string &name) {
+  std::filesystem::create_directories(GTK_TEST_SCREENSHOTS);
+  return std::string(GTK_TEST_SCREENSHOTS) + "/" + name + ".png";
+}
+
+Compositor::Compositor() {
+  char *argv[] = {const_cast<char *>("xcompmgr"), nullptr};
+  GPid pid = 0;
+  if (g_spawn_async(nullptr, argv, nullptr,
+                    static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
+                    nullptr, nullptr, &pid, nullptr))
+    pid_ = pid;
+}
+
+Compositor::~Compositor() {
+  if (pid_) {
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
 }
 
 bool screenshot(const std::string &path) {

@@ -39,7 +39,21 @@ void move_pointer(int x, int y);
 void click_at(int x, int y);
 // A PNG of the whole screen; false when it could not be taken.
 bool screenshot(const std::string &path);
+// Where a screenshot called `name` goes: build/screenshots/<name>.png.
+[[nodiscard]] std::string screenshot_path(const std::string &name);
 // The colour of one pixel of a PNG as "r,g,b".
 [[nodiscard]] std::optional<std::vector<int>> pixel(const std::string &png, int x, int y);
+
+// A compositor (xcompmgr) started by a test and stopped by PID.
+class Compositor {
+public:
+  Compositor();
+  ~Compositor();
+  Compositor(const Compositor &) = delete;
+  Compositor &operator=(const Compositor &) = delete;
+
+private:
+  int pid_ = 0;
+};
 
 } // namespace gtk_test
