@@ -61,24 +61,30 @@ std::set<int> &outside_the_program() {
   return pids;
 }
 
+// The fields of /proc/PID/stat after the command name, from the state on
+// (field 3 of the table in proc(5) is the first); none when it is gone.
+std::vector<std::string> stat_fields(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const auto close = line.rfind(')');
+  std::vector<std::string> fields;
+  if (close == std::string::npos)
+    return fields;
+  std::istringstream rest(line.substr(close + 2));
+  for (std::string field; rest >> field;)
+    fields.push_back(field);
+  return fields;
+}
+
 std::vector<int> process_tree() {
   std::map<int, std::vector<int>> children;
   if (DIR *proc = opendir("/proc")) {
     while (dirent *entry = readdir(proc)) {
       const int pid = std::atoi(entry->d_name);
-      if (pid <= 0)
-        continue;
-      std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-      std::string line;
-      std::getline(stat, line);
-      const auto close = line.rfind(')');
-      if (close == std::string::npos)
-        continue;
-      std::istringstream rest(line.substr(close + 2));
-      char state = 0;
-      int parent = 0;
-      rest >> state >> parent;
-      children[parent].push_back(pid);
+      const auto fields = pid > 0 ? stat_fields(pid) : std::vector<std::string>{};
+      if (fields.size() > 1)
+        children[std::atoi(fields[1].c_str())].push_back(pid);
     }
     closedir(proc);
   }
@@ -120,22 +126,9 @@ Memory tree_memory() {
 
 double tree_cpu_seconds() {
   double ticks = 0;
-  for (const int pid : process_tree()) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const auto close = line.rfind(')');
-    if (close == std::string::npos)
-      continue;
-    std::istringstream rest(line.substr(close + 2));
-    std::string field;
-    for (int i = 3; i <= 13; ++i)
-      rest >> field;
-    double user = 0;
-    double system = 0;
-    rest >> user >> system;
-    ticks += user + system;
-  }
+  for (const int pid : process_tree())
+    if (const auto fields = stat_fields(pid); fields.size() > 12)
+      ticks += std::atof(fields[11].c_str()) + std::atof(fields[12].c_str()); // utime, stime
   return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
