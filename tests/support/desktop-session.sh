@@ -8,8 +8,8 @@
 #
 # --private-tmp runs it all in a mount namespace of its own with an empty
 # /tmp (for programs with fixed paths there, such as a single-instance
-# socket); the command's folder, the working directory and the folders in
-# RVT_KEEP (space-separated) stay visible.
+# socket); this checkout, the command's folder, the working directory and
+# the folders in RVT_KEEP (space-separated) stay visible.
 #
 # The command sees DISPLAY, DBUS_SESSION_BUS_ADDRESS, HOME, XDG_CONFIG_HOME,
 # XDG_DATA_HOME, XDG_CACHE_HOME, XDG_STATE_HOME, XDG_RUNTIME_DIR,
@@ -43,7 +43,7 @@ if [ "$private_tmp" = 1 ] && [ -z "${RVT_SESSION_PRIVATE_TMP:-}" ]; then
 fi
 if [ -n "${RVT_SESSION_PRIVATE_TMP:-}" ]; then
   read -r -a keep <<<"${RVT_KEEP:-}"
-  keep+=("$PWD")
+  keep+=("$PWD" "$(cd "$(dirname "$0")/../.." && pwd)")
   command_path=$(command -v "$1" || true)
   [ -n "$command_path" ] && keep+=("$(cd "$(dirname "$command_path")" && pwd)")
   mount --make-rprivate /
