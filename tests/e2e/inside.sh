@@ -33,4 +33,5 @@ pids+=($!)
 cp "$work/cover.png" "$run/cover.png"
 for _ in $(seq 100); do [ -e "$run/station.ready" ] && break; sleep 0.1; done
 
-exec dbus-run-session -- /usr/bin/python3 "$here/scenarios.py"
+# Not exec: the trap above must still stop Xvfb and the station afterwards.
+dbus-run-session -- /usr/bin/python3 "$here/scenarios.py"
