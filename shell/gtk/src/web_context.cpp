@@ -29,6 +29,11 @@ void fail_request(WebKitURISchemeRequest *request) {
 
 WebContext::WebContext(Acceleration acceleration)
     : acceleration_(acceleration), context_(adopt(webkit_web_context_new())) {
+  // Every page comes from the app scheme, so caching buys nothing; and with
+  // the browser cache model the network process keeps the bytes of an
+  // endless media stream, growing at the stream's own rate for as long as it
+  // plays.
+  webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   webkit_web_context_register_uri_scheme(context_.get(), "app", &WebContext::serve_request, this,
                                          nullptr);
 }
