@@ -4,11 +4,10 @@
 # each icon as share/icons/hicolor/<size>x<size>/apps/<ID>.png. The ID is the
 # program name the GTK backend sets, so desktops match windows and the media
 # player to the entry.
-include(GNUInstallDirs)
-
-set(SHELL_GTK_DESKTOP_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/desktop-entry.in)
-
 function(shell_gtk_install_desktop_entry)
+  # Here rather than at the top: the install folders it sets are only seen
+  # in the scope that includes it.
+  include(GNUInstallDirs)
   cmake_parse_arguments(E "" "TARGET;ID;NAME;COMMENT" "CATEGORIES;ICONS" ${ARGN})
   foreach(required TARGET ID NAME)
     if(NOT E_${required})
@@ -29,7 +28,7 @@ function(shell_gtk_install_desktop_entry)
   endif()
   set(DESKTOP_EXEC "${CMAKE_INSTALL_FULL_BINDIR}/${exe_name}")
   set(entry ${CMAKE_CURRENT_BINARY_DIR}/${E_ID}.desktop)
-  configure_file(${SHELL_GTK_DESKTOP_TEMPLATE} ${entry} @ONLY)
+  configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/desktop-entry.in ${entry} @ONLY)
   install(FILES ${entry} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   foreach(icon IN LISTS E_ICONS)
     string(REPLACE "=" ";" parts "${icon}")
