@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The inside of an end-to-end run (started by tests/e2e/run in the private
-# namespace): a desktop of its own, the station, then the scenarios.
+# namespace): a desktop of its own, the station, then the scenarios or the
+# command given (a whole-program benchmark), on a session bus of its own.
+#   inside.sh [COMMAND ARG...]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 work=$RVT_E2E_WORK
@@ -33,5 +35,6 @@ pids+=($!)
 cp "$work/cover.png" "$run/cover.png"
 for _ in $(seq 100); do [ -e "$run/station.ready" ] && break; sleep 0.1; done
 
+[ $# -gt 0 ] || set -- /usr/bin/python3 "$here/scenarios.py"
 # Not exec: the trap above must still stop Xvfb and the station afterwards.
-dbus-run-session -- /usr/bin/python3 "$here/scenarios.py"
+dbus-run-session -- "$@"
