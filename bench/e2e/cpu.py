@@ -1,8 +1,9 @@
 """CPU while playing: utime + stime of the whole process tree over a window
 (RVT_BENCH_SECONDS, default 60) after a warm-up, the popup closed, for the
-program, for gst-launch-1.0 playbin on the same stream (the lower bound) and
-for goodvibes, one after another in the same run, all into the same sink.
-RVT_BENCH_ROUNDS repeats the three (default 1); the figures are medians.
+program, for gst-launch-1.0 playbin on the same stream (the lower bound), for
+goodvibes and for a bare WebKit view, one after another in the same run, all
+into the same sink. RVT_BENCH_ROUNDS repeats them (default 1); the figures are
+medians.
 """
 
 import os
@@ -36,7 +37,7 @@ def measure(pid, stations):
 def main():
     report = Report("cpu")
     stations = station()
-    found = {"program": [], "gst-launch": [], "goodvibes": []}
+    found = {player: [] for player in PLAYERS}
     with Desktop(RUN):
         for _ in range(ROUNDS):
             for player, rows in found.items():
@@ -59,8 +60,9 @@ def main():
     report.add(f"CPU while playing, {SECONDS:.0f} s window, median of {ROUNDS} rounds:")
     for player, total in totals.items():
         report.add(f"  {player:10} {total:6.2f} s ({100 * total / SECONDS:.1f} % of one core)")
-    report.add(f"  ratio program / gst-launch: {ratio(totals['program'], totals['gst-launch'])}")
-    report.add(f"  ratio program / goodvibes:  {ratio(totals['program'], totals['goodvibes'])}")
+    for peer in totals:
+        if peer != "program":
+            report.add(f"  ratio program / {peer:10}: {ratio(totals['program'], totals[peer])}")
     report.save()
 
 

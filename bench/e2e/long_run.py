@@ -28,6 +28,11 @@ PLAY = os.environ.get("RVT_BENCH_PLAY", "1") != "0"
 COVERS = os.environ.get("RVT_BENCH_COVERS", "1") != "0"
 SITE_HOST = os.environ["RVT_BENCH_SITE_HOST"]
 EVERY = {"track": 5, "refresh": 5, "second_launch": 60, "sample": 10}
+# RVT_BENCH_ACTIONS keeps some of the load only, to tell which part grows.
+# RVT_BENCH_ACTIONS=" " keeps none: the program at rest, for comparison.
+ACTIONS = os.environ.get("RVT_BENCH_ACTIONS", "track refresh second_launch").split()
+if not set(ACTIONS) <= {"track", "refresh", "second_launch"}:
+    raise SystemExit(f"bench: RVT_BENCH_ACTIONS takes track, refresh, second_launch: {ACTIONS}")
 ARTISTS = ["Zespół Żuków", "Maanam", "Kult", "Dżem", "Łzy", "Wilki"]
 TITLES = ["Łąka", "Kocham cię jak Irlandię", "Śpiewam o miłości", "Ćma", "Żółty wrzesień"]
 
@@ -75,7 +80,8 @@ class LongRun:
 
     def run_for(self, seconds):
         due = {action: self.started + offset for action, offset in
-               (("sample", 0), ("track", 1), ("refresh", 3), ("second_launch", 30))}
+               (("sample", 0), ("track", 1), ("refresh", 3), ("second_launch", 30))
+               if action == "sample" or action in ACTIONS}
         end = self.started + seconds
         while time.monotonic() < end:
             assert self.program.process.poll() is None, "the program exited"
@@ -115,10 +121,10 @@ def main():
     curve = save_curve(rows)
     since = WARM_UP * 60
     after = [row for row in rows if row["seconds"] >= since]
+    actions = ", ".join(f"{action} every {EVERY[action]} s" for action in ACTIONS) or "at rest"
     report.add(f"long run: {MINUTES:g} min, {'playing' if PLAY else 'not playing'}, "
-               f"{long_run.tracks} track changes{' with new covers' if COVERS else ''}, refresh from the menu every "
-               f"{EVERY['refresh']} s, a second launch every {EVERY['second_launch']} s; "
-               f"missed actions: {long_run.failed or 'none'}")
+               f"{long_run.tracks} track changes{' with new covers' if COVERS else ''}; "
+               f"{actions}; missed actions: {long_run.failed or 'none'}")
     if PLAY:
         report.add(f"  stream: {state['open_streams']} open at the end, "
                    f"{state['stream_connections'] - connections} reconnections; it brings "

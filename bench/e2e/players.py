@@ -8,7 +8,7 @@ import subprocess
 import time
 
 import procs
-from desktop import Station, run, wait_for
+from desktop import Station, env_with, run, wait_for
 from program import MENU, Player, docked_icon
 
 WORK = os.environ["RVT_E2E_WORK"]
@@ -126,14 +126,14 @@ class Peer:
     """A peer player: one process. Like the program, it is started, waited
     for, asked to play and stopped."""
 
-    def __init__(self, label, argv):
-        self.label, self.argv = label, argv
+    def __init__(self, label, argv, env=None):
+        self.label, self.argv, self.env = label, argv, env
         self.process = None
 
     def start(self):
         self.started = time.time()
         log = log_file(self.label)
-        self.process = subprocess.Popen(self.argv, stdout=log, stderr=log)
+        self.process = subprocess.Popen(self.argv, stdout=log, stderr=log, env=self.env)
         return self
 
     @property
@@ -150,6 +150,23 @@ class GstLaunch(Peer):
 
     def __init__(self):
         super().__init__("gst-launch", ["gst-launch-1.0", "-q", "playbin", f"uri={STREAM_URL}"])
+
+    def wait_ready(self):
+        return {}
+
+    def play(self, stations):
+        wait_streams(stations, 1)
+
+
+class BareWebKit(Peer):
+    """WebKit's media stack alone: a bare view playing the stream from its
+    start (bench/e2e/webkit_stream.py, with the program's cache model)."""
+
+    def __init__(self):
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "webkit_stream.py")
+        # It plays until stopped, past any measuring window.
+        super().__init__("webkit", ["/usr/bin/python3", script, "document-viewer"],
+                         env=env_with(RVT_BENCH_SECONDS="86400"))
 
     def wait_ready(self):
         return {}
@@ -183,7 +200,8 @@ class Goodvibes(Peer):
         super().stop()
 
 
-PLAYERS = {"program": Program, "gst-launch": GstLaunch, "goodvibes": Goodvibes}
+PLAYERS = {"program": Program, "gst-launch": GstLaunch, "goodvibes": Goodvibes,
+           "webkit": BareWebKit}
 
 
 def wait_streams(stations, count):
