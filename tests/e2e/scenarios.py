@@ -28,6 +28,20 @@ SLEEP_LABEL_AREA = (262, 322, 56, 40)  # x, y, width, height
 SLEEP_MINUTES = 15
 
 
+def polls_from(requests, since):
+    """When each poll began, from the one under way at `since` on. Requests
+    less than 3 s apart are one poll: the HTTP client retries a dropped
+    connection at once, and a poll the page had just started may run into
+    the one asked for."""
+    polls = []
+    for t in (row["t"] for row in requests):
+        if polls and t - polls[-1][1] < 3:
+            polls[-1][1] = t
+        else:
+            polls.append([t, t])
+    return [first for first, last in polls if last >= since]
+
+
 def expected_popup_position(icon, monitor=(0, 0, 1920, 1080)):
     """Where the popup must open under an icon rectangle, at scale 1."""
     x, y, width, height = icon
@@ -162,13 +176,18 @@ class Scenarios:
         s.post("/fault", source="stats", mode="down")
         s.post("/fault", source="widget", mode="status")
         try:
-            start = len(s.requests("/stats"))
+            refreshed_at = time.time()
             p.choose_from_menu(MENU["refresh"])
-            wait_for("three more statistics requests",
-                     lambda: len(s.requests("/stats")) >= start + 3, timeout=80)
-            times = [row["t"] for row in s.requests("/stats")[start:start + 3]]
-            gaps = [b - a for a, b in zip(times, times[1:])]
-            assert 25 <= gaps[-1] <= 50, gaps
+
+            def two_polls():
+                polls = polls_from(s.requests("/stats"), refreshed_at)
+                return polls[:2] if len(polls) >= 2 else None
+
+            # After one or two failed polls (a poll of the page's own may have
+            # failed just before), not the 15 s of a working station nor the
+            # 60 s cap of a long outage.
+            first, second = wait_for("the poll after the refresh", two_polls, timeout=80)
+            assert 25 <= second - first <= 50, second - first
             p.click_icon(1)
             wait_for("the popup", lambda: p.visible("main"), timeout=5)
             time.sleep(1)
