@@ -2,7 +2,6 @@
 (driven from its tray menu, watched through X and the station's logs) and its
 peers, gst-launch-1.0 playbin and Debian's goodvibes, on the same stream."""
 
-import json
 import os
 import subprocess
 import time
@@ -36,17 +35,13 @@ def stop_process(process, timeout=10):
             process.wait()
 
 
-def first_request_after(path_prefix, since):
-    """The station's time of its first request for `path_prefix` after `since`."""
+def request_times(path_prefix, since, until=float("inf")):
+    """When the station saw requests for `path_prefix` between `since` and `until`."""
     try:
-        with open(os.path.join(RUN, "requests.log"), encoding="utf-8") as f:
-            for line in f:
-                row = json.loads(line)
-                if row["t"] >= since and row.get("path", "").startswith(path_prefix):
-                    return row["t"]
+        rows = station().requests(path_prefix)
     except FileNotFoundError:
-        pass
-    return None
+        return []
+    return [row["t"] for row in rows if since <= row["t"] <= until]
 
 
 class Program(Player):
@@ -80,9 +75,9 @@ class Program(Player):
                 if self.plug:
                     found["docked"] = now - self.launched
             if "pages" not in found:
-                at = first_request_after("/stats", self.launched)
-                if at:
-                    found["pages"] = at - self.launched
+                seen = request_times("/stats", self.launched)
+                if seen:
+                    found["pages"] = seen[0] - self.launched
             if self.plug and "track" not in found and "kbps" in self.tooltip():
                 found["track"] = now - self.launched
             time.sleep(0.05)

@@ -17,7 +17,7 @@ import subprocess
 import time
 
 import procs
-from players import RUN, Goodvibes, Program, first_request_after
+from players import RUN, Goodvibes, Program, request_times
 from program import Desktop
 from report import Report, ratio
 
@@ -49,7 +49,7 @@ def window(pid, label):
         if ui_total(last, pid) != seen:
             busy.append(time.time())
         seen = ui_total(last, pid)
-    requests = request_times(started, started + SECONDS)
+    requests = request_times("/", started, started + SECONDS)
     # A second is the page's poll's doing when a request went out in it or
     # shortly before (the answer and the relabelling follow the request).
     polling = [t for t in busy if any(-1 <= t - at <= POLL_TAIL for at in requests)]
@@ -73,16 +73,6 @@ def perf_count(path):
     except (OSError, ValueError):
         pass
     return None
-
-
-def request_times(since, until):
-    times, at = [], since
-    while True:
-        at = first_request_after("/", at)
-        if at is None or at > until:
-            return times
-        times.append(at)
-        at += 1e-6
 
 
 def thread_rows(before, after):
