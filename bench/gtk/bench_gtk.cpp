@@ -158,22 +158,22 @@ int bench_bridge(int calls) {
   const gtk_test::TestSite site(BENCH_PAGES);
   gtk_test::PageReports reports;
   std::vector<Steady::time_point> arrivals;
-  gtk_test::AppSpec spec(site.context());
-  spec.commands = [&](const shell::AppHandle &, shell::Invocation &inv) {
+  gtk_test::GtkTestApp test_app(site.context());
+  test_app.commands = [&](const shell::AppHandle &, shell::Invocation &inv) {
     if (inv.command != "ping")
       return false;
     arrivals.push_back(Steady::now()); // the main thread
     inv.reply.resolve(nullptr);
     return true;
   };
-  spec.setup = [](shell::App &app) -> shell::Result<void> {
+  test_app.setup = [](shell::App &app) -> shell::Result<void> {
     auto window =
         shell::WebviewWindowBuilder(app.handle(), "main", "ping.html").visible(false).build();
     if (!window)
       return std::unexpected(window.error());
     return {};
   };
-  gtk_test::run_gtk_app(std::move(spec), reports, [&](const shell::AppHandle &app) {
+  gtk_test::run_gtk_app(std::move(test_app), reports, [&](const shell::AppHandle &app) {
     if (!reports.wait_for_kind("main", "ready"))
       return;
     shell::ignore(app.emit_to("main", "go", Json{{"calls", calls + 1}}));

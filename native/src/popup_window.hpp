@@ -10,7 +10,7 @@ namespace radio_velmora_tray {
 
 // One of the three popup windows: its label, page and logical inner size,
 // whether it may take the focus, and its margin below the tray icon.
-struct PopupSpec {
+struct PopupDefinition {
   std::string_view label;
   std::string_view page;
   double width;
@@ -19,9 +19,9 @@ struct PopupSpec {
   double margin;
 };
 
-inline constexpr PopupSpec main_popup{"main", "index.html", 340, 410, true, 12};
-inline constexpr PopupSpec hover_popup{"hover", "hover.html", 326, 112, false, 8};
-inline constexpr PopupSpec notification_popup{
+inline constexpr PopupDefinition main_popup{"main", "index.html", 340, 410, true, 12};
+inline constexpr PopupDefinition hover_popup{"hover", "hover.html", 326, 112, false, 8};
+inline constexpr PopupDefinition notification_popup{
     "notification", "notification.html", 310, 86, false, 8};
 
 // Builds a hidden, borderless, transparent, always-on-top window around one

@@ -20,7 +20,7 @@ namespace radio_velmora_tray {
 namespace {
 
 [[nodiscard]] shell::Result<shell::Window> build_popup(const shell::AppHandle &app,
-                                                       const PopupSpec &popup) {
+                                                       const PopupDefinition &popup) {
   return build_popup_window(app, popup.label, popup.page, popup.width, popup.height, popup.focus);
 }
 

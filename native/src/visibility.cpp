@@ -10,7 +10,7 @@
 namespace radio_velmora_tray {
 namespace {
 
-void hide_window(const shell::AppHandle &app, const PopupSpec &popup) {
+void hide_window(const shell::AppHandle &app, const PopupDefinition &popup) {
   if (const auto window = app.get_window(popup.label))
     shell::ignore(window->hide());
 }

@@ -4,14 +4,15 @@ namespace shell {
 
 namespace {
 
-std::shared_ptr<detail::MenuEntryCore> make_entry(const AppHandle &app, MenuEntrySpec spec) {
+std::shared_ptr<detail::MenuEntryCore> make_entry(const AppHandle &app,
+                                                  MenuEntryDefinition definition) {
   auto core = std::make_shared<detail::MenuEntryCore>();
   core->runtime = app.runtime();
-  core->kind = spec.kind;
-  core->id = std::move(spec.id);
-  core->text = std::move(spec.text);
-  core->enabled = spec.enabled;
-  core->checked = spec.checked;
+  core->kind = definition.kind;
+  core->id = std::move(definition.id);
+  core->text = std::move(definition.text);
+  core->enabled = definition.enabled;
+  core->checked = definition.checked;
   return core;
 }
 
@@ -49,8 +50,8 @@ Result<void> set_entry_text(detail::MenuEntryCore &core, std::string text) {
 
 Result<MenuItem> MenuItem::create(const AppHandle &app, std::string id, std::string text,
                                   bool enabled) {
-  return MenuItem(make_entry(
-      app, MenuEntrySpec{MenuEntrySpec::Kind::Item, std::move(id), std::move(text), enabled}));
+  return MenuItem(make_entry(app, MenuEntryDefinition{MenuEntryDefinition::Kind::Item,
+                                                      std::move(id), std::move(text), enabled}));
 }
 
 MenuItem::MenuItem(std::shared_ptr<detail::MenuEntryCore> core) : core_(std::move(core)) {}
@@ -69,8 +70,9 @@ Result<void> MenuItem::set_text(std::string text) const {
 
 Result<CheckMenuItem> CheckMenuItem::create(const AppHandle &app, std::string id, std::string text,
                                             bool enabled, bool checked) {
-  return CheckMenuItem(make_entry(app, MenuEntrySpec{MenuEntrySpec::Kind::Check, std::move(id),
-                                                     std::move(text), enabled, checked}));
+  return CheckMenuItem(
+      make_entry(app, MenuEntryDefinition{MenuEntryDefinition::Kind::Check, std::move(id),
+                                          std::move(text), enabled, checked}));
 }
 
 CheckMenuItem::CheckMenuItem(std::shared_ptr<detail::MenuEntryCore> core)
@@ -100,7 +102,8 @@ Result<void> CheckMenuItem::set_checked(bool checked) const {
 }
 
 Result<Separator> Separator::create(const AppHandle &app) {
-  return Separator(make_entry(app, MenuEntrySpec{MenuEntrySpec::Kind::Separator, {}, {}}));
+  return Separator(
+      make_entry(app, MenuEntryDefinition{MenuEntryDefinition::Kind::Separator, {}, {}}));
 }
 
 Separator::Separator(std::shared_ptr<detail::MenuEntryCore> core) : core_(std::move(core)) {}

@@ -4,9 +4,9 @@
 
 namespace shell::detail {
 
-MenuEntrySpec MenuEntryCore::spec() const {
+MenuEntryDefinition MenuEntryCore::definition() const {
   const std::lock_guard lock(mutex);
-  return MenuEntrySpec{kind, id, text, enabled, checked};
+  return MenuEntryDefinition{kind, id, text, enabled, checked};
 }
 
 Runtime::Runtime(std::shared_ptr<Platform> backend)

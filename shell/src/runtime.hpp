@@ -32,7 +32,7 @@ struct WindowCore {
 
 struct MenuEntryCore {
   std::weak_ptr<Runtime> runtime;
-  MenuEntrySpec::Kind kind = MenuEntrySpec::Kind::Item;
+  MenuEntryDefinition::Kind kind = MenuEntryDefinition::Kind::Item;
   std::string id;
   mutable std::mutex mutex; // guards the record and `native`
   std::string text;
@@ -40,7 +40,7 @@ struct MenuEntryCore {
   bool checked = false;
   std::shared_ptr<NativeMenuEntry> native; // set once the entry is in a built tray menu
 
-  [[nodiscard]] MenuEntrySpec spec() const;
+  [[nodiscard]] MenuEntryDefinition definition() const;
 };
 
 struct MenuCore {

@@ -17,8 +17,9 @@ const std::shared_ptr<detail::MenuEntryCore> &entry_core(const MenuEntry &entry)
 void bind_entries(const Menu &menu, NativeMenu *native) {
   for (const auto &entry : menu.entries()) {
     const auto &core = entry_core(entry);
-    auto shown =
-        native && core->kind != MenuEntrySpec::Kind::Separator ? native->entry(core->id) : nullptr;
+    auto shown = native && core->kind != MenuEntryDefinition::Kind::Separator
+                     ? native->entry(core->id)
+                     : nullptr;
     const std::lock_guard lock(core->mutex);
     core->native = std::move(shown);
   }
@@ -92,10 +93,10 @@ Result<TrayIcon> TrayIconBuilder::build(const AppHandle &app) {
     }
     std::unique_ptr<NativeMenu> native_menu;
     if (menu_) {
-      std::vector<MenuEntrySpec> specs;
+      std::vector<MenuEntryDefinition> definitions;
       for (const auto &entry : menu_->entries())
-        specs.push_back(entry_core(entry)->spec());
-      auto created = runtime.platform->create_menu(specs);
+        definitions.push_back(entry_core(entry)->definition());
+      auto created = runtime.platform->create_menu(definitions);
       if (!created)
         return std::unexpected(created.error());
       native_menu = std::move(*created);

@@ -49,7 +49,7 @@ Result<std::unique_ptr<NativeWindow>> GtkPlatform::create_window(const WindowAtt
 
 #ifdef SHELL_GTK_HAS_TRAY
 Result<std::unique_ptr<NativeMenu>>
-GtkPlatform::create_menu(const std::vector<MenuEntrySpec> &entries) {
+GtkPlatform::create_menu(const std::vector<MenuEntryDefinition> &entries) {
   return create_gtk_menu(entries);
 }
 
@@ -60,7 +60,7 @@ Result<std::unique_ptr<NativeTray>> GtkPlatform::create_tray(const TrayAttribute
 }
 #else
 Result<std::unique_ptr<NativeMenu>>
-GtkPlatform::create_menu(const std::vector<MenuEntrySpec> & /*entries*/) {
+GtkPlatform::create_menu(const std::vector<MenuEntryDefinition> & /*entries*/) {
   return fail("no tray on this desktop yet");
 }
 

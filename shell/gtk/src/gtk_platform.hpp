@@ -18,7 +18,7 @@ public:
   Result<std::unique_ptr<NativeWindow>> create_window(const WindowAttributes &attributes,
                                                       WebviewHost &host) override;
   Result<std::unique_ptr<NativeMenu>>
-  create_menu(const std::vector<MenuEntrySpec> &entries) override;
+  create_menu(const std::vector<MenuEntryDefinition> &entries) override;
   Result<std::unique_ptr<NativeTray>> create_tray(const TrayAttributes &attributes,
                                                   std::unique_ptr<NativeMenu> menu,
                                                   TrayCallbacks callbacks) override;

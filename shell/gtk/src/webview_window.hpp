@@ -60,8 +60,8 @@ private:
   static gboolean on_configure(GtkWidget *widget, GdkEventConfigure *event, gpointer self);
   static gboolean on_delete(GtkWidget *widget, GdkEvent *event, gpointer self);
   static void on_destroy(GtkWidget *widget, gpointer self);
-  static void on_scale_changed(GObject *object, GParamSpec *spec, gpointer self);
-  static void on_theme_changed(GObject *object, GParamSpec *spec, gpointer self);
+  static void on_scale_changed(GObject *object, GParamSpec *property, gpointer self);
+  static void on_theme_changed(GObject *object, GParamSpec *property, gpointer self);
   static void on_composited_changed(GdkScreen *screen, gpointer self);
 
   std::string label_;

@@ -118,10 +118,10 @@ public:
       : state_(std::move(state)), menu_(menu), index_(index) {}
 
   Result<void> set_text(std::string_view text) override {
-    return change([&](MenuEntrySpec &spec) { spec.text = text; });
+    return change([&](MenuEntryDefinition &definition) { definition.text = text; });
   }
   Result<void> set_checked(bool checked) override {
-    return change([&](MenuEntrySpec &spec) { spec.checked = checked; });
+    return change([&](MenuEntryDefinition &definition) { definition.checked = checked; });
   }
 
 private:
@@ -129,7 +129,7 @@ private:
     const std::lock_guard lock(state_->mutex);
     if (state_->faults.fail_menu_entry)
       return fail("menu entry change failed");
-    apply(state_->menus.at(menu_).at(index_).spec);
+    apply(state_->menus.at(menu_).at(index_).definition);
     return {};
   }
 
@@ -146,8 +146,8 @@ public:
     const std::lock_guard lock(state_->mutex);
     const auto &entries = state_->menus.at(serial_);
     for (std::size_t index = 0; index < entries.size(); ++index) {
-      const auto &spec = entries[index].spec;
-      if (spec.kind != MenuEntrySpec::Kind::Separator && spec.id == id)
+      const auto &definition = entries[index].definition;
+      if (definition.kind != MenuEntryDefinition::Kind::Separator && definition.id == id)
         return std::make_shared<HeadlessMenuEntry>(state_, serial_, index);
     }
     return nullptr;

@@ -209,12 +209,12 @@ HeadlessPlatform::create_window(const WindowAttributes &attributes, WebviewHost 
 }
 
 Result<std::unique_ptr<NativeMenu>>
-HeadlessPlatform::create_menu(const std::vector<MenuEntrySpec> &entries) {
+HeadlessPlatform::create_menu(const std::vector<MenuEntryDefinition> &entries) {
   const std::lock_guard lock(state_->mutex);
   const int serial = state_->next_menu++;
   auto &records = state_->menus[serial];
-  for (const auto &spec : entries)
-    records.push_back(MenuEntryRecord{spec});
+  for (const auto &definition : entries)
+    records.push_back(MenuEntryRecord{definition});
   return make_menu(state_, serial);
 }
 

@@ -4,7 +4,7 @@
 
 namespace shell {
 
-struct MenuEntrySpec {
+struct MenuEntryDefinition {
   enum class Kind { Item, Check, Separator };
   Kind kind = Kind::Item;
   std::string id;

@@ -137,7 +137,7 @@ public:
   virtual Result<std::unique_ptr<NativeWindow>> create_window(const WindowAttributes &attributes,
                                                               WebviewHost &host) = 0;
   virtual Result<std::unique_ptr<NativeMenu>>
-  create_menu(const std::vector<MenuEntrySpec> &entries) = 0;
+  create_menu(const std::vector<MenuEntryDefinition> &entries) = 0;
   // Takes the menu over; `menu` may be null.
   virtual Result<std::unique_ptr<NativeTray>> create_tray(const TrayAttributes &attributes,
                                                           std::unique_ptr<NativeMenu> menu,

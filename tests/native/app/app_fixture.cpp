@@ -137,16 +137,16 @@ shell::headless::TrayRecord AppFixture::tray() const {
 
 std::string AppFixture::menu_text(const std::string &id) const {
   for (const auto &entry : tray().menu)
-    if (entry.spec.id == id)
-      return entry.spec.text;
+    if (entry.definition.id == id)
+      return entry.definition.text;
   ADD_FAILURE() << "no menu entry " << id;
   return {};
 }
 
 bool AppFixture::menu_checked(const std::string &id) const {
   for (const auto &entry : tray().menu)
-    if (entry.spec.id == id)
-      return entry.spec.checked;
+    if (entry.definition.id == id)
+      return entry.definition.checked;
   ADD_FAILURE() << "no menu entry " << id;
   return false;
 }

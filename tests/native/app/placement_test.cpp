@@ -45,7 +45,7 @@ struct PlacementCase {
   std::optional<Rect> stored;    // AppState's tray_rect
   std::optional<Rect> tray_icon; // what the tray icon itself answers
   shell::PhysicalPoint pointer;
-  PopupSpec popup;
+  PopupDefinition popup;
   std::optional<PhysicalPosition> expected; // none: not moved
   bool fail_cursor = false;
   bool fail_tray_rect = false;

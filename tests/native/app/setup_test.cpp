@@ -9,9 +9,9 @@
 namespace radio_velmora_tray {
 namespace {
 
-using shell::MenuEntrySpec;
+using shell::MenuEntryDefinition;
 using testing_support::AppFixture;
-using Kind = MenuEntrySpec::Kind;
+using Kind = MenuEntryDefinition::Kind;
 
 TEST_F(AppFixture, SetupMakesAnAccessoryWithThreeHiddenWindows) {
   start();
@@ -65,7 +65,7 @@ TEST_F(AppFixture, SetupBuildsTheTrayIconWithItsMenuAndFirstTooltip) {
   EXPECT_EQ(record.tooltips,
             (std::vector<std::string>{"Radio Velmora", "Radio Velmora\nRadio Velmora\nStop"}));
 
-  const std::vector<MenuEntrySpec> menu = {
+  const std::vector<MenuEntryDefinition> menu = {
       {Kind::Item, "toggle_window", "Pokaż okno", true, false},
       {Kind::Item, "toggle_play", "Odtwórz", true, false},
       {Kind::Separator, "", "", true, false},
@@ -77,14 +77,14 @@ TEST_F(AppFixture, SetupBuildsTheTrayIconWithItsMenuAndFirstTooltip) {
   };
   ASSERT_EQ(record.menu.size(), menu.size());
   for (std::size_t i = 0; i < menu.size(); ++i) {
-    const auto &spec = record.menu[i].spec;
-    EXPECT_EQ(spec.kind, menu[i].kind) << i;
-    if (spec.kind == Kind::Separator)
+    const auto &definition = record.menu[i].definition;
+    EXPECT_EQ(definition.kind, menu[i].kind) << i;
+    if (definition.kind == Kind::Separator)
       continue;
-    EXPECT_EQ(spec.id, menu[i].id) << i;
-    EXPECT_EQ(spec.text, menu[i].text) << i;
-    EXPECT_TRUE(spec.enabled) << i;
-    EXPECT_EQ(spec.checked, menu[i].checked) << i;
+    EXPECT_EQ(definition.id, menu[i].id) << i;
+    EXPECT_EQ(definition.text, menu[i].text) << i;
+    EXPECT_TRUE(definition.enabled) << i;
+    EXPECT_EQ(definition.checked, menu[i].checked) << i;
   }
   const auto items = state().menu_items.get();
   ASSERT_TRUE(items);

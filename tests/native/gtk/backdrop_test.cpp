@@ -33,8 +33,8 @@ bool near(const std::vector<int> &rgb, const std::vector<int> &expected) {
 TEST(Backdrop, PanelWithClearCornersWithAndWithoutACompositor) {
   const TestSite site(pages_folder());
   PageReports reports;
-  AppSpec spec(site.context());
-  spec.setup = [](shell::App &app) -> shell::Result<void> {
+  GtkTestApp test_app(site.context());
+  test_app.setup = [](shell::App &app) -> shell::Result<void> {
     // Something red to show through, and the popover over it.
     auto below = shell::WebviewWindowBuilder(app.handle(), "notification", "red.html")
                      .title("notification")
@@ -52,7 +52,7 @@ TEST(Backdrop, PanelWithClearCornersWithAndWithoutACompositor) {
   const std::string theme = std::getenv("GTK_THEME") ? std::getenv("GTK_THEME") : "";
   const bool dark = theme.ends_with(":dark");
   const std::string look = dark ? "dark" : "light";
-  run_gtk_app(std::move(spec), reports, [&](const shell::AppHandle &app) {
+  run_gtk_app(std::move(test_app), reports, [&](const shell::AppHandle &app) {
     ASSERT_TRUE(reports.wait_for_kind("notification", "loaded"));
     ASSERT_TRUE(reports.wait_for_kind("main", "loaded"));
     ASSERT_TRUE(app.get_window("notification")->set_position({0, 0}));

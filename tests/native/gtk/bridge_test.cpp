@@ -12,9 +12,9 @@ namespace {
 
 using shell::Json;
 
-AppSpec spec_with_windows(const TestSite &site, std::vector<std::string> labels) {
-  AppSpec spec(site.context());
-  spec.setup = [labels](shell::App &app) -> shell::Result<void> {
+GtkTestApp test_app_with_windows(const TestSite &site, std::vector<std::string> labels) {
+  GtkTestApp test_app(site.context());
+  test_app.setup = [labels](shell::App &app) -> shell::Result<void> {
     for (const auto &label : labels)
       if (auto window =
               build_test_window(app.handle(), label, "bridge.html", 200, 120, label == "main");
@@ -22,15 +22,15 @@ AppSpec spec_with_windows(const TestSite &site, std::vector<std::string> labels)
         return std::unexpected(window.error());
     return {};
   };
-  return spec;
+  return test_app;
 }
 
 TEST(Bridge, HiddenPageInvokesTheNativeSideAndGetsTheAnswer) {
   const TestSite site(pages_folder());
   PageReports reports;
-  auto spec = spec_with_windows(site, {"main"});
-  spec.config = {{"appName", "Shell Test"}, {"streamUrl", "https://example.test/stream"}};
-  run_gtk_app(std::move(spec), reports, [&](const shell::AppHandle &app) {
+  auto test_app = test_app_with_windows(site, {"main"});
+  test_app.config = {{"appName", "Shell Test"}, {"streamUrl", "https://example.test/stream"}};
+  run_gtk_app(std::move(test_app), reports, [&](const shell::AppHandle &app) {
     const auto config = reports.wait_for_kind("main", "config");
     ASSERT_TRUE(config) << "the page's get_config never came back";
     EXPECT_EQ(config->at("config"),
@@ -50,7 +50,7 @@ TEST(Bridge, HiddenPageInvokesTheNativeSideAndGetsTheAnswer) {
 TEST(Bridge, EventToOneLabelReachesOnlyThatPage) {
   const TestSite site(pages_folder());
   PageReports reports;
-  run_gtk_app(spec_with_windows(site, {"main", "hover"}), reports,
+  run_gtk_app(test_app_with_windows(site, {"main", "hover"}), reports,
               [&](const shell::AppHandle &app) {
                 ASSERT_TRUE(reports.wait_for_kind("main", "listening"));
                 ASSERT_TRUE(reports.wait_for_kind("hover", "listening"));

@@ -32,10 +32,10 @@ void write_file(const fs::path &path, const std::string &text) {
   std::ofstream(path) << text;
 }
 
-AppSpec app_with(const TestSite &site, std::unique_ptr<shell::Plugin> plugin) {
-  AppSpec spec(site.context());
-  spec.plugins.push_back(std::move(plugin));
-  return spec;
+GtkTestApp app_with(const TestSite &site, std::unique_ptr<shell::Plugin> plugin) {
+  GtkTestApp test_app(site.context());
+  test_app.plugins.push_back(std::move(plugin));
+  return test_app;
 }
 
 // Runs `body` with the start-at-login plugin of an app on the GTK backend.

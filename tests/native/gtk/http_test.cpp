@@ -26,16 +26,16 @@ shell::UrlScope scope_of(const std::vector<std::string> &patterns) {
   return shell::UrlScope(std::move(allow));
 }
 
-AppSpec fetching_app(const TestSite &site, shell::UrlScope scope) {
-  AppSpec spec(site.context(std::move(scope)));
-  spec.plugins.push_back(shell::plugins::http());
-  spec.setup = [](shell::App &app) -> shell::Result<void> {
+GtkTestApp fetching_app(const TestSite &site, shell::UrlScope scope) {
+  GtkTestApp test_app(site.context(std::move(scope)));
+  test_app.plugins.push_back(shell::plugins::http());
+  test_app.setup = [](shell::App &app) -> shell::Result<void> {
     auto window = build_test_window(app.handle(), "main", "fetch.html", 200, 120, true);
     if (!window)
       return std::unexpected(window.error());
     return {};
   };
-  return spec;
+  return test_app;
 }
 
 // Has the page fetch `url` and waits for its report.
@@ -89,7 +89,7 @@ protected:
     base = "https://scope.test:" + std::to_string(server.port());
   }
 
-  [[nodiscard]] AppSpec app() const { return fetching_app(site, scope_of({base + "/api/*"})); }
+  [[nodiscard]] GtkTestApp app() const { return fetching_app(site, scope_of({base + "/api/*"})); }
 
   const TestSite site{pages_folder()};
   HttpsServer server;

@@ -64,14 +64,14 @@ TEST(Media, AHiddenPagePlaysWithoutAGestureAndIsNamedForTheProgram) {
   const HttpsServer server;
   ASSERT_TRUE(server.running());
   PageReports reports;
-  AppSpec spec(site.context());
-  spec.setup = [](shell::App &app) -> shell::Result<void> {
+  GtkTestApp test_app(site.context());
+  test_app.setup = [](shell::App &app) -> shell::Result<void> {
     auto window = build_test_window(app.handle(), "main", "media.html", 200, 120, true);
     if (!window)
       return std::unexpected(window.error());
     return {};
   };
-  run_gtk_app(std::move(spec), reports, [&](const shell::AppHandle &app) {
+  run_gtk_app(std::move(test_app), reports, [&](const shell::AppHandle &app) {
     ASSERT_TRUE(reports.wait_for_kind("main", "ready"));
     const std::string url =
         "https://scope.test:" + std::to_string(server.port()) + "/media/tone.wav";

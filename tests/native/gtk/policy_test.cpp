@@ -12,14 +12,14 @@ namespace {
 TEST(Policy, BlocksInlineScriptsStyleAttributesAndThePagesOwnFetch) {
   const TestSite site(pages_folder());
   PageReports reports;
-  AppSpec spec(site.context());
-  spec.setup = [](shell::App &app) -> shell::Result<void> {
+  GtkTestApp test_app(site.context());
+  test_app.setup = [](shell::App &app) -> shell::Result<void> {
     auto window = build_test_window(app.handle(), "main", "policy.html", 200, 120, true);
     if (!window)
       return std::unexpected(window.error());
     return {};
   };
-  run_gtk_app(std::move(spec), reports, [&](const shell::AppHandle &) {
+  run_gtk_app(std::move(test_app), reports, [&](const shell::AppHandle &) {
     const auto result = reports.wait_for_kind("main", "policy");
     ASSERT_TRUE(result) << "the page's own script never reported";
     EXPECT_FALSE(result->at("inlineScriptRan").get<bool>());

@@ -26,9 +26,9 @@ struct TestWindow {
   bool focus;
 };
 
-AppSpec spec_with(const TestSite &site, std::vector<TestWindow> windows) {
-  AppSpec spec(site.context());
-  spec.setup = [windows](shell::App &app) -> shell::Result<void> {
+GtkTestApp test_app_with(const TestSite &site, std::vector<TestWindow> windows) {
+  GtkTestApp test_app(site.context());
+  test_app.setup = [windows](shell::App &app) -> shell::Result<void> {
     for (const auto &window : windows)
       if (auto built =
               build_test_window(app.handle(), window.label, "plain.html", 200, 120, window.focus);
@@ -36,7 +36,7 @@ AppSpec spec_with(const TestSite &site, std::vector<TestWindow> windows) {
         return std::unexpected(built.error());
     return {};
   };
-  return spec;
+  return test_app;
 }
 
 // The X window of a test window, once the page in it runs.
@@ -61,7 +61,7 @@ TEST(Windows, CreatedHiddenWithThePopupAttributes) {
   const TestSite site(pages_folder());
   PageReports reports;
   run_gtk_app(
-      spec_with(site, {{"main", true}, {"hover", false}}), reports,
+      test_app_with(site, {{"main", true}, {"hover", false}}), reports,
       [&](const shell::AppHandle &app) {
         for (const char *label : {"main", "hover"}) {
           SCOPED_TRACE(label);
@@ -106,8 +106,8 @@ TEST(Windows, CreatedHiddenWithThePopupAttributes) {
 TEST(Windows, ShowingWindowsThatTakeNoFocusLeavesTheFocusAlone) {
   const TestSite site(pages_folder());
   PageReports reports;
-  run_gtk_app(spec_with(site, {{"main", true}, {"hover", false}, {"notification", false}}), reports,
-              [&](const shell::AppHandle &app) {
+  run_gtk_app(test_app_with(site, {{"main", true}, {"hover", false}, {"notification", false}}),
+              reports, [&](const shell::AppHandle &app) {
                 const auto main_id = ready_window(reports, "main");
                 const auto main = *app.get_window("main");
                 ASSERT_TRUE(main.set_position({100, 100}));
@@ -137,9 +137,9 @@ TEST(Windows, LosingTheFocusToAClickElsewhereIsAnEvent) {
   PageReports reports;
   std::mutex mutex;
   std::vector<shell::WindowEvent::Kind> events;
-  auto spec = spec_with(site, {{"main", true}});
-  auto build = spec.setup;
-  spec.setup = [&, build](shell::App &app) -> shell::Result<void> {
+  auto test_app = test_app_with(site, {{"main", true}});
+  auto build = test_app.setup;
+  test_app.setup = [&, build](shell::App &app) -> shell::Result<void> {
     if (auto built = build(app); !built)
       return built;
     return app.handle().get_window("main")->on_window_event([&](const shell::WindowEvent &event) {
@@ -151,7 +151,7 @@ TEST(Windows, LosingTheFocusToAClickElsewhereIsAnEvent) {
     const std::lock_guard lock(mutex);
     return std::ranges::find(events, kind) != events.end();
   };
-  run_gtk_app(std::move(spec), reports, [&](const shell::AppHandle &app) {
+  run_gtk_app(std::move(test_app), reports, [&](const shell::AppHandle &app) {
     const auto id = ready_window(reports, "main");
     const auto main = *app.get_window("main");
     ASSERT_TRUE(main.set_position({100, 100}));
@@ -171,7 +171,7 @@ TEST(Windows, LosingTheFocusToAClickElsewhereIsAnEvent) {
 TEST(Windows, LandsOnOddPhysicalPositions) {
   const TestSite site(pages_folder());
   PageReports reports;
-  run_gtk_app(spec_with(site, {{"main", true}}), reports, [&](const shell::AppHandle &app) {
+  run_gtk_app(test_app_with(site, {{"main", true}}), reports, [&](const shell::AppHandle &app) {
     const auto id = ready_window(reports, "main");
     const auto main = *app.get_window("main");
     const auto scale = main.scale_factor();
@@ -205,7 +205,7 @@ TEST(Windows, LandsOnOddPhysicalPositions) {
 TEST(Windows, AWindowIgnoringThePointerLetsClicksThrough) {
   const TestSite site(pages_folder());
   PageReports reports;
-  run_gtk_app(spec_with(site, {{"main", true}, {"hover", false}}), reports,
+  run_gtk_app(test_app_with(site, {{"main", true}, {"hover", false}}), reports,
               [&](const shell::AppHandle &app) {
                 const auto main_id = ready_window(reports, "main");
                 const auto hover_id = ready_window(reports, "hover");
@@ -234,7 +234,7 @@ TEST(Windows, AWindowIgnoringThePointerLetsClicksThrough) {
 TEST(Windows, MonitorsAndPointerInPhysicalPixels) {
   const TestSite site(pages_folder());
   PageReports reports;
-  run_gtk_app(spec_with(site, {}), reports, [&](const shell::AppHandle &app) {
+  run_gtk_app(test_app_with(site, {}), reports, [&](const shell::AppHandle &app) {
     const auto primary = app.primary_monitor();
     ASSERT_TRUE(primary);
     EXPECT_EQ(primary->bounds, (shell::PhysicalRect{0, 0, 1920, 1080}));

@@ -106,16 +106,16 @@ TEST_F(Handles, MenuEntriesChangeTheirRecordBeforeAndTheShownMenuAfterTheTrayIsB
   auto record = fixture_.platform->tray("main");
   ASSERT_TRUE(record);
   ASSERT_EQ(record->menu.size(), 3U);
-  EXPECT_EQ(record->menu[0].spec.text, "Ukryj okno");
-  EXPECT_EQ(record->menu[1].spec.kind, shell::MenuEntrySpec::Kind::Separator);
+  EXPECT_EQ(record->menu[0].definition.text, "Ukryj okno");
+  EXPECT_EQ(record->menu[1].definition.kind, shell::MenuEntryDefinition::Kind::Separator);
   EXPECT_FALSE(record->attributes.menu_on_left_click);
 
   ASSERT_TRUE(parts.show.set_text("Pokaż okno"));
   ASSERT_TRUE(parts.autostart.set_checked(true));
   ASSERT_TRUE(tray->set_tooltip("Radio Velmora\nGra"));
   record = fixture_.platform->tray("main");
-  EXPECT_EQ(record->menu[0].spec.text, "Pokaż okno");
-  EXPECT_TRUE(record->menu[2].spec.checked);
+  EXPECT_EQ(record->menu[0].definition.text, "Pokaż okno");
+  EXPECT_TRUE(record->menu[2].definition.checked);
   EXPECT_TRUE(parts.autostart.is_checked());
   EXPECT_EQ(record->tooltips, (std::vector<std::string>{"Radio Velmora", "Radio Velmora\nGra"}));
 

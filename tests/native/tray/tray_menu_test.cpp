@@ -11,9 +11,9 @@
 namespace shell::gtk {
 namespace {
 
-using Kind = MenuEntrySpec::Kind;
+using Kind = MenuEntryDefinition::Kind;
 
-std::vector<MenuEntrySpec> sample_menu() {
+std::vector<MenuEntryDefinition> sample_menu() {
   return {
       {Kind::Item, "show", "Pokaż okno", true, false},
       {Kind::Separator, "", "", true, false},

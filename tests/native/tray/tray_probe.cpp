@@ -23,10 +23,10 @@
 
 namespace {
 
-using shell::MenuEntrySpec;
+using shell::MenuEntryDefinition;
 
-std::vector<MenuEntrySpec> program_menu() {
-  using Kind = MenuEntrySpec::Kind;
+std::vector<MenuEntryDefinition> program_menu() {
+  using Kind = MenuEntryDefinition::Kind;
   return {
       {Kind::Item, "toggle_window", "Pokaż okno", true, false},
       {Kind::Item, "toggle_play", "Odtwórz", true, false},

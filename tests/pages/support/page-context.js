@@ -183,15 +183,15 @@ function loadPage(scripts, options = {}) {
     return undefined;
   }
 
-  function makeResponse(spec) {
-    const status = spec.status ?? 200;
-    const body = 'json' in spec ? JSON.stringify(spec.json) : String(spec.body ?? '');
-    const text = () => (spec.bodyHangs ? NEVER : Promise.resolve(body));
+  function makeResponse(reply) {
+    const status = reply.status ?? 200;
+    const body = 'json' in reply ? JSON.stringify(reply.json) : String(reply.body ?? '');
+    const text = () => (reply.bodyHangs ? NEVER : Promise.resolve(body));
     return {
       ok: status >= 200 && status <= 299,
       status,
-      statusText: spec.statusText ?? '',
-      headers: new Headers(spec.headers ?? {}),
+      statusText: reply.statusText ?? '',
+      headers: new Headers(reply.headers ?? {}),
       text,
       json: () => text().then((value) => pageJson.parse(value)),
     };
@@ -218,12 +218,12 @@ function loadPage(scripts, options = {}) {
     async fetch(url, init) {
       fetches.push({ url: String(url), init: jsonCopy(init) });
       const route = findRoute(String(url));
-      const spec = typeof route === 'function' ? await route(String(url), jsonCopy(init)) : route;
-      if (spec === undefined) throw `error sending request for url (${url})`;
-      if (spec.delayMs) await clock.sleep(spec.delayMs);
-      if (spec.hang) return NEVER;
-      if ('error' in spec) throw spec.error;
-      return makeResponse(spec);
+      const reply = typeof route === 'function' ? await route(String(url), jsonCopy(init)) : route;
+      if (reply === undefined) throw `error sending request for url (${url})`;
+      if (reply.delayMs) await clock.sleep(reply.delayMs);
+      if (reply.hang) return NEVER;
+      if ('error' in reply) throw reply.error;
+      return makeResponse(reply);
     },
   };
   if (options.shell !== false) context.shell = Object.freeze(shell);

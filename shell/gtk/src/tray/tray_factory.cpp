@@ -5,7 +5,8 @@
 
 namespace shell::gtk {
 
-Result<std::unique_ptr<NativeMenu>> create_gtk_menu(const std::vector<MenuEntrySpec> &entries) {
+Result<std::unique_ptr<NativeMenu>>
+create_gtk_menu(const std::vector<MenuEntryDefinition> &entries) {
   return std::make_unique<TrayMenu>(entries);
 }
 

@@ -14,7 +14,7 @@ namespace shell::gtk {
 
 // A menu for a tray icon; create_gtk_tray takes it over.
 [[nodiscard]] Result<std::unique_ptr<NativeMenu>>
-create_gtk_menu(const std::vector<MenuEntrySpec> &entries);
+create_gtk_menu(const std::vector<MenuEntryDefinition> &entries);
 
 // The icon with `menu` (which may be null). It shows in whichever tray the
 // desktop has, and waits for one when there is none yet.

@@ -4,8 +4,8 @@ namespace shell::gtk {
 
 class TrayMenuEntry final : public NativeMenuEntry {
 public:
-  TrayMenuEntry(const MenuEntrySpec &spec, const TrayMenu::ActivateHandler *on_activate)
-      : spec_(spec), on_activate_(on_activate) {
+  TrayMenuEntry(const MenuEntryDefinition &definition, const TrayMenu::ActivateHandler *on_activate)
+      : definition_(definition), on_activate_(on_activate) {
     make_gtk_item();
     make_dbusmenu_item();
   }
@@ -19,21 +19,21 @@ public:
     if (!gtk_item_) {
       return fail("the menu is gone");
     }
-    spec_.text = std::string(text);
-    gtk_menu_item_set_label(GTK_MENU_ITEM(gtk_item_.get()), spec_.text.c_str());
+    definition_.text = std::string(text);
+    gtk_menu_item_set_label(GTK_MENU_ITEM(gtk_item_.get()), definition_.text.c_str());
     dbusmenu_menuitem_property_set(dbusmenu_item_.get(), DBUSMENU_MENUITEM_PROP_LABEL,
-                                   dbusmenu_label(spec_.text).c_str());
+                                   dbusmenu_label(definition_.text).c_str());
     return {};
   }
 
   Result<void> set_checked(bool checked) override {
-    if (spec_.kind != MenuEntrySpec::Kind::Check) {
-      return fail("menu entry \"" + spec_.id + "\" is not a check entry");
+    if (definition_.kind != MenuEntryDefinition::Kind::Check) {
+      return fail("menu entry \"" + definition_.id + "\" is not a check entry");
     }
     if (!gtk_item_) {
       return fail("the menu is gone");
     }
-    spec_.checked = checked;
+    definition_.checked = checked;
     show_checked();
     return {};
   }
@@ -50,26 +50,26 @@ public:
     on_activate_ = nullptr;
   }
 
-  [[nodiscard]] const MenuEntrySpec &spec() const { return spec_; }
+  [[nodiscard]] const MenuEntryDefinition &definition() const { return definition_; }
   [[nodiscard]] GtkWidget *gtk_item() const { return gtk_item_.get(); }
   [[nodiscard]] DbusmenuMenuitem *dbusmenu_item() const { return dbusmenu_item_.get(); }
 
 private:
   void make_gtk_item() {
-    switch (spec_.kind) {
-    case MenuEntrySpec::Kind::Separator:
+    switch (definition_.kind) {
+    case MenuEntryDefinition::Kind::Separator:
       gtk_item_ = ref_object(gtk_separator_menu_item_new());
       break;
-    case MenuEntrySpec::Kind::Check:
-      gtk_item_ = ref_object(gtk_check_menu_item_new_with_label(spec_.text.c_str()));
+    case MenuEntryDefinition::Kind::Check:
+      gtk_item_ = ref_object(gtk_check_menu_item_new_with_label(definition_.text.c_str()));
       break;
-    case MenuEntrySpec::Kind::Item:
-      gtk_item_ = ref_object(gtk_menu_item_new_with_label(spec_.text.c_str()));
+    case MenuEntryDefinition::Kind::Item:
+      gtk_item_ = ref_object(gtk_menu_item_new_with_label(definition_.text.c_str()));
       break;
     }
-    gtk_widget_set_sensitive(gtk_item_.get(), spec_.enabled);
+    gtk_widget_set_sensitive(gtk_item_.get(), definition_.enabled);
     gtk_widget_show(gtk_item_.get());
-    if (spec_.kind == MenuEntrySpec::Kind::Separator) {
+    if (definition_.kind == MenuEntryDefinition::Kind::Separator) {
       return;
     }
     show_checked();
@@ -82,14 +82,14 @@ private:
   void make_dbusmenu_item() {
     dbusmenu_item_ = GObjectPtr<DbusmenuMenuitem>(dbusmenu_menuitem_new());
     DbusmenuMenuitem *item = dbusmenu_item_.get();
-    if (spec_.kind == MenuEntrySpec::Kind::Separator) {
+    if (definition_.kind == MenuEntryDefinition::Kind::Separator) {
       dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_TYPE, "separator");
       return;
     }
     dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_LABEL,
-                                   dbusmenu_label(spec_.text).c_str());
-    dbusmenu_menuitem_property_set_bool(item, DBUSMENU_MENUITEM_PROP_ENABLED, spec_.enabled);
-    if (spec_.kind == MenuEntrySpec::Kind::Check) {
+                                   dbusmenu_label(definition_.text).c_str());
+    dbusmenu_menuitem_property_set_bool(item, DBUSMENU_MENUITEM_PROP_ENABLED, definition_.enabled);
+    if (definition_.kind == MenuEntryDefinition::Kind::Check) {
       dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_TOGGLE_TYPE,
                                      DBUSMENU_MENUITEM_TOGGLE_CHECK);
       show_checked();
@@ -102,19 +102,20 @@ private:
   }
 
   void show_checked() {
-    if (spec_.kind != MenuEntrySpec::Kind::Check) {
+    if (definition_.kind != MenuEntryDefinition::Kind::Check) {
       return;
     }
     if (gtk_item_) {
       // Setting the mark activates the item again; that is no choice.
       showing_ = true;
-      gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(gtk_item_.get()), spec_.checked);
+      gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(gtk_item_.get()), definition_.checked);
       showing_ = false;
     }
     if (dbusmenu_item_) {
       dbusmenu_menuitem_property_set_int(dbusmenu_item_.get(), DBUSMENU_MENUITEM_PROP_TOGGLE_STATE,
-                                         spec_.checked ? DBUSMENU_MENUITEM_TOGGLE_STATE_CHECKED
-                                                       : DBUSMENU_MENUITEM_TOGGLE_STATE_UNCHECKED);
+                                         definition_.checked
+                                             ? DBUSMENU_MENUITEM_TOGGLE_STATE_CHECKED
+                                             : DBUSMENU_MENUITEM_TOGGLE_STATE_UNCHECKED);
     }
   }
 
@@ -126,22 +127,22 @@ private:
     // the program set, which it may change in the handler below.
     show_checked();
     if (on_activate_ != nullptr && *on_activate_) {
-      (*on_activate_)(spec_.id);
+      (*on_activate_)(definition_.id);
     }
   }
 
-  MenuEntrySpec spec_;
+  MenuEntryDefinition definition_;
   const TrayMenu::ActivateHandler *on_activate_;
   bool showing_ = false;
   GObjectPtr<GtkWidget> gtk_item_;
   GObjectPtr<DbusmenuMenuitem> dbusmenu_item_;
 };
 
-TrayMenu::TrayMenu(const std::vector<MenuEntrySpec> &entries)
+TrayMenu::TrayMenu(const std::vector<MenuEntryDefinition> &entries)
     : gtk_menu_(GTK_MENU(g_object_ref_sink(gtk_menu_new()))),
       dbusmenu_root_(dbusmenu_menuitem_new()) {
-  for (const MenuEntrySpec &spec : entries) {
-    auto entry = std::make_shared<TrayMenuEntry>(spec, &on_activate_);
+  for (const MenuEntryDefinition &definition : entries) {
+    auto entry = std::make_shared<TrayMenuEntry>(definition, &on_activate_);
     gtk_menu_shell_append(GTK_MENU_SHELL(gtk_menu_.get()), entry->gtk_item());
     dbusmenu_menuitem_child_append(dbusmenu_root_.get(), entry->dbusmenu_item());
     entries_.push_back(std::move(entry));
@@ -158,7 +159,8 @@ TrayMenu::~TrayMenu() {
 
 std::shared_ptr<NativeMenuEntry> TrayMenu::entry(std::string_view id) {
   for (const auto &entry : entries_) {
-    if (entry->spec().kind != MenuEntrySpec::Kind::Separator && entry->spec().id == id) {
+    if (entry->definition().kind != MenuEntryDefinition::Kind::Separator &&
+        entry->definition().id == id) {
       return entry;
     }
   }

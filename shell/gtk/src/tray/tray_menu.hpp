@@ -24,7 +24,7 @@ class TrayMenu final : public NativeMenu {
 public:
   using ActivateHandler = std::function<void(const std::string &id)>;
 
-  explicit TrayMenu(const std::vector<MenuEntrySpec> &entries);
+  explicit TrayMenu(const std::vector<MenuEntryDefinition> &entries);
   ~TrayMenu() override;
   TrayMenu(const TrayMenu &) = delete;
   TrayMenu &operator=(const TrayMenu &) = delete;

@@ -53,12 +53,12 @@ std::vector<shell::Json> PageReports::of(std::string_view label) const {
   return out;
 }
 
-std::optional<int> run_gtk_app(AppSpec spec, PageReports &reports,
+std::optional<int> run_gtk_app(GtkTestApp test_app, PageReports &reports,
                                const std::function<void(const shell::AppHandle &)> &body) {
-  shell::Builder builder(shell::gtk::make_platform(spec.options));
-  for (auto &plugin : spec.plugins)
+  shell::Builder builder(shell::gtk::make_platform(test_app.options));
+  for (auto &plugin : test_app.plugins)
     builder.plugin(std::move(plugin));
-  builder.invoke_handler([&reports, config = spec.config, commands = spec.commands](
+  builder.invoke_handler([&reports, config = test_app.config, commands = test_app.commands](
                              const shell::AppHandle &app, shell::Invocation &inv) {
     if (commands && commands(app, inv))
       return true;
@@ -74,9 +74,9 @@ std::optional<int> run_gtk_app(AppSpec spec, PageReports &reports,
     }
     return false;
   });
-  if (spec.setup)
-    builder.setup(spec.setup);
-  auto app = builder.build(std::move(spec.context));
+  if (test_app.setup)
+    builder.setup(test_app.setup);
+  auto app = builder.build(std::move(test_app.context));
   if (!app) {
     ADD_FAILURE() << "the app could not be built: " << app.error().message;
     return std::nullopt;

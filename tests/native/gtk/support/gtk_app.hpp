@@ -56,8 +56,8 @@ private:
   std::vector<std::pair<std::string, shell::Json>> reports_;
 };
 
-struct AppSpec {
-  explicit AppSpec(shell::AppContext app_context) : context(std::move(app_context)) {}
+struct GtkTestApp {
+  explicit GtkTestApp(shell::AppContext app_context) : context(std::move(app_context)) {}
 
   shell::AppContext context;
   std::vector<std::unique_ptr<shell::Plugin>> plugins;
@@ -72,7 +72,7 @@ struct AppSpec {
 // Builds the app and runs it until `body` returns, then exits it with code
 // 0. Returns the loop's exit code, or none when the app could not be built
 // (a test failure is added then).
-std::optional<int> run_gtk_app(AppSpec spec, PageReports &reports,
+std::optional<int> run_gtk_app(GtkTestApp test_app, PageReports &reports,
                                const std::function<void(const shell::AppHandle &)> &body);
 
 // A window like the program's popups (hidden, borderless, transparent,

@@ -38,7 +38,7 @@ struct WindowRecord {
 };
 
 struct MenuEntryRecord {
-  MenuEntrySpec spec; // text and checked follow set_text / set_checked
+  MenuEntryDefinition definition; // text and checked follow set_text / set_checked
 };
 
 struct TrayRecord {
@@ -107,7 +107,7 @@ public:
   Result<std::unique_ptr<NativeWindow>> create_window(const WindowAttributes &attributes,
                                                       WebviewHost &host) override;
   Result<std::unique_ptr<NativeMenu>>
-  create_menu(const std::vector<MenuEntrySpec> &entries) override;
+  create_menu(const std::vector<MenuEntryDefinition> &entries) override;
   Result<std::unique_ptr<NativeTray>> create_tray(const TrayAttributes &attributes,
                                                   std::unique_ptr<NativeMenu> menu,
                                                   TrayCallbacks callbacks) override;
