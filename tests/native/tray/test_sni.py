@@ -69,13 +69,16 @@ class Item(SniTray):
     def test_the_tooltip_follows_the_program_and_is_announced(self):
         name = self.wait_registered()
         self.assertEqual(self.item_property(name, "ToolTip")[2], "Radio Velmora")
-        monitor = self.session.spawn(["gdbus", "monitor", "--session", "--dest", name,
-                                      "--object-path", "/StatusNotifierItem"],
+        # The bus itself filters for a monitor, and the monitor's own name is
+        # taken away only once it is one: from that line on nothing is missed.
+        rule = ("type='signal',sender='%s',path='/StatusNotifierItem',"
+                "interface='%s',member='NewToolTip'" % (name, ITEM))
+        monitor = self.session.spawn(["dbus-monitor", "--session", "--monitor", rule],
                                      stdout=subprocess.PIPE, text=True)
         signals = Lines(monitor.stdout)
-        signals.wait_line("is owned by")
+        signals.wait_line(r"member=NameLost$")
         self.assertEqual(self.probe.command(r"tooltip Radio Velmora\nArtist - Title\nGra"), "ok")
-        signals.wait_line(r"StatusNotifierItem\.NewToolTip \(\)")
+        signals.wait_line(r"member=NewToolTip$")
         self.assertEqual(self.item_property(name, "ToolTip")[2],
                          "Radio Velmora\nArtist - Title\nGra")
 
