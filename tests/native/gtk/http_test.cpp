@@ -182,6 +182,30 @@ TEST_F(HttpsFetch, AnAbortedFetchIsCancelledAndTheClientGoesOn) {
   });
 }
 
+// Both ways of giving up on a body end the connection at the native side, and
+// neither holds more than the body cap in the page.
+TEST_F(HttpsFetch, AnEndlessBodyFailsAtTheCapOrAtTheAbortAndIsLetGo) {
+  run_gtk_app(app(), reports, [&](const shell::AppHandle &app) {
+    ASSERT_TRUE(reports.wait_for_kind("main", "ready"));
+    const auto capped = page_fetch(app, reports, 1, base + "/api/endless");
+    ASSERT_TRUE(capped);
+    EXPECT_EQ(capped->value("error", ""),
+              "RangeError: the response body is larger than 1048576 bytes")
+        << capped->dump();
+    const auto closed = server.wait_for(
+        [](const Json &record) { return record.value("closed", "") == "/api/endless"; });
+    ASSERT_TRUE(closed) << "the client kept reading";
+    EXPECT_LT(closed->value("sent", 0), 64 << 20);
+
+    const auto aborted = page_fetch(app, reports, 2, base + "/api/endless?trickle", false, 500);
+    ASSERT_TRUE(aborted);
+    EXPECT_EQ(aborted->value("name", ""), "AbortError") << aborted->dump();
+    EXPECT_TRUE(server.wait_for([](const Json &record) {
+      return record.value("closed", "") == "/api/endless?trickle";
+    })) << "the aborted body was still read";
+  });
+}
+
 // The desktop's proxy settings as GIO gives them (here: the environment).
 TEST_F(HttpsFetch, GoesThroughTheDesktopsProxy) {
   const ConnectProxy proxy;
