@@ -13,6 +13,9 @@
   const VOLUME_REAPPLY_MS = 30;
   const COVER_SWAP_MS = 40;
   const COVER_UNFADE_MS = 600;
+  // Playback that has waited this long for data counts as a failed connection: a network hiccup
+  // of a few seconds recovers well within it, a stream that sends nothing more never does.
+  const STALL_LIMIT_MS = 10000;
 
   const PLAY_SVG =
     '<svg viewBox="0 0 24 24" fill="currentColor" aria-hidden="true"><path d="M8 5.14v14l11-7-11-7z"/></svg>';
@@ -68,6 +71,7 @@
 
   // The connection attempt now running; failure reports of any other attempt are stale.
   let connection = null;
+  let stallTimer = null;
   let coverSwapTimer = null;
   let coverUnfadeTimer = null;
   let pendingCover = null;
@@ -106,10 +110,33 @@
     }
   }
 
+  function clearStallTimer() {
+    clearTimeout(stallTimer);
+    stallTimer = null;
+  }
+
+  // Only a connection that has played can stall; one that never starts is the play request's to fail.
+  function watchForStall() {
+    if (!state.isPlaying || stallTimer !== null) return;
+    const attempt = connection;
+    stallTimer = setTimeout(() => {
+      stallTimer = null;
+      if (reportFailure(attempt, () => console.error("[Radio Velmora] Stream stalled"))) releaseStream();
+    }, STALL_LIMIT_MS);
+  }
+
+  // Ends the network connection.
+  function releaseStream() {
+    state.audio.pause();
+    state.audio.removeAttribute("src");
+    state.audio.load();
+  }
+
   function startPlayback(isRetry = false) {
     if (state.isPlaying || state.isStarting || !state.audio) return;
     state.wantsPlayback = true;
     clearReconnectTimer();
+    clearStallTimer();
     if (!isRetry) state.reconnectAttempts = 0;
     setPlaybackState(false, true);
 
@@ -133,13 +160,16 @@
   }
 
   // One failed connection acts once, however many reports it produces; nothing acts while playback is
-  // not wanted (a stop interrupted the attempt, or removing the source raised an error).
+  // not wanted (a stop interrupted the attempt, or removing the source raised an error). True when
+  // this report acted.
   function reportFailure(attempt, log) {
-    if (!state.wantsPlayback || attempt !== connection || attempt.failed) return;
+    if (!state.wantsPlayback || attempt !== connection || attempt.failed) return false;
     attempt.failed = true;
+    clearStallTimer();
     if (log) log();
     setPlaybackState(false);
     scheduleReconnect();
+    return true;
   }
 
   function stopPlayback() {
@@ -147,9 +177,8 @@
     state.wantsPlayback = false;
     connection = null;
     clearReconnectTimer();
-    state.audio.pause();
-    state.audio.removeAttribute("src");
-    state.audio.load();
+    clearStallTimer();
+    releaseStream();
     state.reconnectAttempts = 0;
     setPlaybackState(false);
   }
@@ -364,6 +393,8 @@
     audio.addEventListener("error", (event) =>
       reportFailure(connection, () => console.error("[Radio Velmora] Audio error", event))
     );
+    audio.addEventListener("waiting", watchForStall);
+    audio.addEventListener("playing", clearStallTimer);
     elements.cover.addEventListener("error", showFallbackOnCoverError);
     elements.playButton.addEventListener("click", () => togglePlayback());
 
