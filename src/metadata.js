@@ -3,13 +3,14 @@
 (function () {
   "use strict";
 
-  // Station settings, compiled in; the native side and the HTTP scope use the same values.
-  const STREAM_HOST = "stream.radiovelmora.pl";
-  const STREAM_PORT = 11608;
-  const WIDGET_HOST = "widgets.radiovelmora.pl";
-  const SITE_HOST = "radiovelmora.pl";
-  const PROVIDER_RADIO = "1";
-  const PROVIDER_HASH = "b4e2a";
+  // Station settings: the build puts the CMake settings in, as it does for the native side and
+  // the HTTP scope.
+  const STREAM_HOST = "@RVT_STREAM_HOST@";
+  const STREAM_PORT = "@RVT_STREAM_PORT@";
+  const WIDGET_HOST = "@RVT_WIDGET_HOST@";
+  const SITE_HOST = "@RVT_SITE_HOST@";
+  const PROVIDER_RADIO = "@RVT_WIDGET_RADIO@";
+  const PROVIDER_HASH = "@RVT_WIDGET_HASH@";
 
   const STATS_URL = `https://${STREAM_HOST}:${STREAM_PORT}/stats?sid=1&json=1`;
   const WIDGET_URL =

@@ -42,6 +42,7 @@
 const fs = require('node:fs');
 const path = require('node:path');
 const vm = require('node:vm');
+const { withSettings } = require('./settings');
 
 const SRC_DIR = path.resolve(__dirname, '../../../src');
 const MAX_TIMER_RUNS = 100000;
@@ -242,7 +243,7 @@ function loadPage(scripts, options = {}) {
 
   page.load = (script) => {
     const file = path.join(SRC_DIR, script);
-    vm.runInContext(fs.readFileSync(file, 'utf8'), context, { filename: file });
+    vm.runInContext(withSettings(fs.readFileSync(file, 'utf8')), context, { filename: file });
   };
   scripts.forEach(page.load);
   return page;
