@@ -329,3 +329,31 @@ test('a stall that recovers before the bound does not reconnect', async () => {
     assert.equal(popup.errorLogs('[Radio Velmora] Stream stalled').length, 0);
   });
 });
+
+test('the saved level is applied a second time 30 ms after start-up, on the page clock', async () => {
+  let releaseRefresh;
+  const refreshGate = new Promise((resolve) => (releaseRefresh = resolve));
+  const popup = await openPopup(env.browser, env.server, {
+    config: { streamUrl: env.media.streamUrl },
+    clock: true,
+    ready: false,
+    fetch: async (url) => {
+      await refreshGate;
+      throw `error sending request for url (${url})`;
+    },
+  });
+  try {
+    const volumeSets = () => popup.page.evaluate(() => window.__volumeSets.length);
+    await h.waitFor(() => popup.shell.fetches.length >= 2, { message: 'first refresh' });
+    await popup.page.clock.pauseAt((await popup.page.evaluate(() => Date.now())) + 1000);
+    releaseRefresh();
+    // At creation and by the last start-up step.
+    await h.waitFor(async () => (await volumeSets()) === 2, { message: 'start-up' });
+    await popup.page.clock.runFor(29);
+    assert.equal(await volumeSets(), 2, 'no second application before 30 ms');
+    await popup.page.clock.runFor(1);
+    assert.equal(await volumeSets(), 3, 'the second application at 30 ms');
+  } finally {
+    await popup.page.close();
+  }
+});

@@ -40,7 +40,8 @@ function testMp3() {
   return mp3;
 }
 
-// HTTPS server for the stream (`/stream`) and covers (`/covers/<name>.svg`, `/covers/missing.png`).
+// HTTPS server for the stream (`/stream`) and covers (`/covers/<name>.svg`, `/covers/missing.png`,
+// `/covers/never.png`, which never answers).
 // `mode`, read when a request comes, decides how the stream answers: "live" (the tone over and over,
 // 3 s ahead and then at the pace of playback, until the client leaves), "drop" (the same, broken off
 // after DROP_AFTER_MS), "refuse" (the connection is dropped before any answer), "end" (the tone once,
@@ -98,7 +99,14 @@ async function startMediaServer() {
   };
   const server = await h.startServer({
     https: true,
-    routes: { '/stream': stream, '/covers/a.svg': cover, '/covers/b.svg': cover, '/covers/missing.png': cover },
+    routes: {
+      '/stream': stream,
+      '/covers/a.svg': cover,
+      '/covers/b.svg': cover,
+      '/covers/missing.png': cover,
+      // A cover that never comes: the request is left open (closed with the streams).
+      '/covers/never.png': (req) => media.open.add(req.socket),
+    },
   });
   return Object.assign(media, {
     url: server.url,
