@@ -9,7 +9,6 @@
 #include "popup_window.hpp"
 #include "shell/image.hpp"
 #include "shell/menu.hpp"
-#include "shell/platform.hpp"
 #include "shell/plugins/autostart.hpp"
 #include "shell/tray.hpp"
 #include "tray_events.hpp"
@@ -129,7 +128,8 @@ create_items(const shell::AppHandle &app, std::span<const ItemText> texts) {
 
 shell::Result<void> setup_app(shell::App &app) {
   const shell::AppHandle handle = app.handle();
-  handle.platform().set_accessory_policy();
+  if (auto policy = handle.set_accessory_policy(); !policy)
+    return policy;
   if (auto windows = build_windows(handle); !windows)
     return windows;
   auto menu = build_menu(handle);
