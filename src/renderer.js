@@ -13,8 +13,9 @@
   const VOLUME_REAPPLY_MS = 30;
   const COVER_SWAP_MS = 40;
   const COVER_UNFADE_MS = 600;
-  // Playback that has waited this long for data counts as a failed connection: a network hiccup
-  // of a few seconds recovers well within it, a stream that sends nothing more never does.
+  // A stream that has sent no data for this long, once the element has said so (`stalled`, after
+  // some 3 s without data, or `waiting`, when playback has run dry), counts as a failed
+  // connection: a network hiccup of a few seconds recovers well within it.
   const STALL_LIMIT_MS = 10000;
 
   const PLAY_SVG =
@@ -393,7 +394,10 @@
     audio.addEventListener("error", (event) =>
       reportFailure(connection, () => console.error("[Radio Velmora] Audio error", event))
     );
+    audio.addEventListener("stalled", watchForStall);
     audio.addEventListener("waiting", watchForStall);
+    // Data has come again.
+    audio.addEventListener("progress", clearStallTimer);
     audio.addEventListener("playing", clearStallTimer);
     elements.cover.addEventListener("error", showFallbackOnCoverError);
     elements.playButton.addEventListener("click", () => togglePlayback());
