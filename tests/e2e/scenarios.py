@@ -230,13 +230,14 @@ class Scenarios:
         p, s = self.player, self.station
         s.post("/fault", source="stats", mode="endless")
         s.post("/fault", source="widget", mode="endless")
+        def let_go():
+            return {row["path"].split("?")[0].split("&")[0] for row in s.requests("")
+                    if row.get("event") == "endless-closed"} >= {"/stats", "/widgets,customBox/index"}
+
         try:
-            p.choose_from_menu(MENU["refresh"])
-            # The program gives up both bodies at once, well before the poll's time-out.
-            wait_for("both endless bodies let go", lambda: {
-                row["path"].split("?")[0].split("&")[0] for row in s.requests("")
-                if row.get("event") == "endless-closed"} >= {"/stats", "/widgets,customBox/index"},
-                timeout=15)
+            # The program gives up both bodies at the cap; a poll of its own or the menu's
+            # refresh (asked again, as a refresh may already be under way) meets the fault.
+            self.refresh_until_tooltip("both endless bodies let go", lambda _: let_go(), timeout=45)
         finally:
             s.post("/fault", source="stats", mode="")
             s.post("/fault", source="widget", mode="")

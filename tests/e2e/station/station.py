@@ -11,7 +11,7 @@ Serves, over HTTPS with a test certificate, what the player talks to:
 A plain-HTTP control server on 127.0.0.1 changes the track, covers, show and
 fault modes, and reports what the servers saw. Fault modes of a source: "down",
 "slow", "status", "badjson" and "endless" (a chunked body that never ends);
-POST /title-pad makes song lines huge, POST /stream/stop with how "stall"
+POST /title-pad makes the line of the song on air huge, POST /stream/stop with how "stall"
 keeps the open streams open without another byte. Every request is logged as one
 JSON line to <state-dir>/requests.log.
 """
@@ -63,7 +63,7 @@ class Station:
         self.faults = {}  # source -> mode
         self.stream_generation = 0  # bumped to drop or end open streams
         self.stream_end_mode = "drop"
-        self.title_pad = 0  # characters added to every song line
+        self.title_pad = 0  # characters added to the line of the song on air
         self.open_streams = 0
         self.stream_connections = 0
         self.widget_jsonp = False
@@ -73,7 +73,9 @@ class Station:
         self.log_file.write(json.dumps(entry, ensure_ascii=False) + "\n")
 
     def song_line(self, track):
-        return garble(f"{track['artist']} - {track['title']}") + "x" * self.title_pad
+        """The line as the servers send it; only the song on air is padded."""
+        pad = "x" * self.title_pad if track is self.track else ""
+        return garble(f"{track['artist']} - {track['title']}") + pad
 
     def snapshot(self):
         with self.lock:
@@ -166,13 +168,16 @@ class Handler(BaseHTTPRequestHandler):
                 return self.art()
         self.reply(404, "text/plain", b"not found")
 
+    # Answers are made under the lock and sent outside it: a client that stops
+    # reading a large answer must not hold up the other handlers.
     def stats(self):
         s = self.station
         with s.lock:
-            self.reply_json({
+            answer = {
                 "songtitle": s.song_line(s.track), "bitrate": s.bitrate,
                 "currentlisteners": s.listeners, "streamstatus": 1,
-            })
+            }
+        self.reply_json(answer)
 
     def played(self):
         s = self.station
