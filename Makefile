@@ -1,7 +1,7 @@
 # The two commands of the README. Both install what a fresh Debian 12 machine
 # lacks (packages already there are skipped).
 BUILD ?= build
-JOBS ?= 2
+JOBS ?= $(shell nproc)
 
 .PHONY: run test
 

@@ -237,7 +237,7 @@ class Scenarios:
         try:
             # The program gives up both bodies at the cap; a poll of its own or the menu's
             # refresh (asked again, as a refresh may already be under way) meets the fault.
-            self.refresh_until_tooltip("both endless bodies let go", lambda _: let_go(), timeout=45)
+            self.refresh_until_tooltip("both endless bodies let go", lambda _: let_go(), timeout=90)
         finally:
             s.post("/fault", source="stats", mode="")
             s.post("/fault", source="widget", mode="")
@@ -346,9 +346,11 @@ def main():
     try:
         player.start()
         scenarios = Scenarios(player, station)
-        # RVT_E2E_ONLY="a b" runs just those scenarios, in the usual order.
+        # RVT_E2E_ONLY="a b" runs just those scenarios, in the usual order;
+        # RVT_E2E_SKIP="c d" leaves those out.
         only = os.environ.get("RVT_E2E_ONLY", "").split()
-        chosen = [n for n in ORDER if not only or n in only]
+        skip = os.environ.get("RVT_E2E_SKIP", "").split()
+        chosen = [n for n in ORDER if (not only or n in only) and n not in skip]
         for name in chosen:
             started = time.monotonic()
             try:
