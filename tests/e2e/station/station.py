@@ -70,7 +70,7 @@ class Station:
 
     def log(self, **entry):
         entry["t"] = time.time()
-        self.log_file.write(json.dumps(entry, ensure_ascii=False) + "\n")
+        self.log_file.write(json.dumps(entry) + "\n")
 
     def song_line(self, track):
         """The line as the servers send it; only the song on air is padded."""
@@ -287,7 +287,8 @@ class ControlHandler(BaseHTTPRequestHandler):
         pass
 
     def reply_json(self, value, status=200):
-        body = json.dumps(value, ensure_ascii=False).encode()
+        # Escaped, so that a title with a lone surrogate can be reported too.
+        body = json.dumps(value).encode()
         self.send_response(status)
         self.send_header("Content-Type", "application/json")
         self.send_header("Content-Length", str(len(body)))

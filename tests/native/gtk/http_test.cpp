@@ -170,7 +170,8 @@ TEST_F(HttpsFetch, RedirectsLeavingTheScopeAreRefusedBeforeTheyAreFollowed) {
 TEST_F(HttpsFetch, AnAbortedFetchIsCancelledAndTheClientGoesOn) {
   run_gtk_app(app(), reports, [&](const shell::AppHandle &app) {
     ASSERT_TRUE(reports.wait_for_kind("main", "ready"));
-    const auto aborted = page_fetch(app, reports, 1, base + "/api/slow", false, 200);
+    // Aborted well after a loaded machine has sent the request, well before the answer.
+    const auto aborted = page_fetch(app, reports, 1, base + "/api/slow", false, 2000);
     ASSERT_TRUE(aborted);
     EXPECT_EQ(aborted->value("name", ""), "AbortError") << aborted->dump();
     EXPECT_TRUE(server.wait_for(

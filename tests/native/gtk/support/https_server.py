@@ -69,7 +69,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.endless("trickle" in self.path)
         elif self.path.startswith("/api/slow"):
             # Answers late, or never when the client gives up first.
-            time.sleep(5)
+            time.sleep(10)
             self.reply(200, "text/plain", b"late")
         elif self.path.startswith("/media/tone.wav"):
             self.reply(200, "audio/wav", TONE)
