@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "gobject_ptr.hpp"
+#include "glib_owned.hpp"
 
 namespace shell::gtk {
 
@@ -15,9 +15,9 @@ Result<void> GioOpener::open_url(std::string_view url) {
   if (text.find('\0') != std::string::npos ||
       !g_uri_is_valid(text.c_str(), G_URI_FLAGS_NONE, nullptr))
     return fail("not a URL: " + text);
-  GError *raw = nullptr;
-  const bool launched = g_app_info_launch_default_for_uri(text.c_str(), nullptr, &raw) != FALSE;
-  GErrorPtr error(raw);
+  GErrorPtr error;
+  const bool launched =
+      g_app_info_launch_default_for_uri(text.c_str(), nullptr, out_param(error)) != FALSE;
   if (!launched)
     return fail("cannot open " + text + ": " + error->message);
   return {};

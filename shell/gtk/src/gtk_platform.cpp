@@ -8,11 +8,8 @@
 #include "gio_opener.hpp"
 #include "program_identity.hpp"
 #include "shell/context.hpp"
-#include "xdg_autostart.hpp"
-
-#ifdef SHELL_GTK_HAS_TRAY
 #include "tray/tray_factory.hpp"
-#endif
+#include "xdg_autostart.hpp"
 
 namespace shell::gtk {
 
@@ -49,7 +46,6 @@ Result<std::unique_ptr<NativeWindow>> GtkPlatform::create_window(const WindowAtt
   return std::unique_ptr<NativeWindow>(std::move(*window));
 }
 
-#ifdef SHELL_GTK_HAS_TRAY
 Result<std::unique_ptr<NativeMenu>>
 GtkPlatform::create_menu(const std::vector<MenuEntryDefinition> &entries) {
   return create_gtk_menu(entries);
@@ -65,18 +61,6 @@ Result<std::unique_ptr<NativeTray>> GtkPlatform::create_tray(const TrayAttribute
   };
   return create_gtk_tray(attributes, std::move(menu), std::move(callbacks), std::move(popup_shown));
 }
-#else
-Result<std::unique_ptr<NativeMenu>>
-GtkPlatform::create_menu(const std::vector<MenuEntryDefinition> & /*entries*/) {
-  return fail("no tray on this desktop yet");
-}
-
-Result<std::unique_ptr<NativeTray>> GtkPlatform::create_tray(const TrayAttributes & /*attributes*/,
-                                                             std::unique_ptr<NativeMenu> /*menu*/,
-                                                             TrayCallbacks /*callbacks*/) {
-  return fail("no tray on this desktop yet");
-}
-#endif
 
 std::optional<Monitor> GtkPlatform::monitor_from_point(PhysicalPoint point) const {
   return monitor_at(point);

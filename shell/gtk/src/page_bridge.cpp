@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "signal.hpp"
 #include "web_context.hpp"
 
 namespace shell::gtk {
@@ -17,31 +18,29 @@ std::string to_text(const Json &value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+using UserScriptPtr = Owned<WebKitUserScript, webkit_user_script_unref>;
+using ScriptReplyPtr = Owned<WebKitScriptMessageReply, webkit_script_message_reply_unref>;
+
 // One pending answer: the page's promise and the script context to build
-// the answer in. Released on the main thread, as WebKit objects must be.
+// the answer in.
 class PendingReply {
 public:
   PendingReply(WebKitScriptMessageReply *reply, JSCContext *context)
       : reply_(webkit_script_message_reply_ref(reply)), context_(retain(context)) {}
-  ~PendingReply() {
-    struct Parts {
-      WebKitScriptMessageReply *reply;
-      JSCContext *context;
-    };
-    auto *parts = new Parts{reply_, context_.release()};
-    g_main_context_invoke(
-        nullptr,
-        [](gpointer data) -> gboolean {
-          auto *owned = static_cast<Parts *>(data);
-          webkit_script_message_reply_unref(owned->reply);
-          g_object_unref(owned->context);
-          delete owned;
-          return G_SOURCE_REMOVE;
-        },
-        parts);
+
+  // Shared by the command's callbacks, which may end on any thread; deleted
+  // on the main thread, as WebKit objects must be released there.
+  static std::shared_ptr<PendingReply> share(WebKitScriptMessageReply *reply, JSCContext *context) {
+    return {new PendingReply(reply, context), [](PendingReply *pending) {
+              g_main_context_invoke(
+                  nullptr,
+                  [](gpointer data) -> gboolean {
+                    delete static_cast<PendingReply *>(data);
+                    return G_SOURCE_REMOVE;
+                  },
+                  pending);
+            }};
   }
-  PendingReply(const PendingReply &) = delete;
-  PendingReply &operator=(const PendingReply &) = delete;
 
   // Main thread. The page always gets {ok, value}, so that a rejection keeps
   // the command's own error value; as JSON text, which the page parses
@@ -51,13 +50,12 @@ public:
       return;
     answered_ = true;
     const std::string text = to_text(Json{{"ok", ok}, {"value", value}});
-    JSCValue *result = jsc_value_new_string(context_.get(), text.c_str());
-    webkit_script_message_reply_return_value(reply_, result);
-    g_object_unref(result);
+    const auto result = adopt(jsc_value_new_string(context_.get(), text.c_str()));
+    webkit_script_message_reply_return_value(reply_.get(), result.get());
   }
 
 private:
-  WebKitScriptMessageReply *reply_;
+  ScriptReplyPtr reply_;
   GObjectPtr<JSCContext> context_;
   bool answered_ = false;
 };
@@ -67,18 +65,17 @@ private:
 PageBridge::PageBridge(std::string label, WebviewHost &host)
     : label_(std::move(label)), host_(host), content_(adopt(webkit_user_content_manager_new())) {
   // Connected before the handler is registered, as WebKit asks.
-  g_signal_connect(content_.get(), "script-message-with-reply-received::shell",
-                   G_CALLBACK(&PageBridge::on_message), this);
+  connect_signal<&PageBridge::on_message>(content_.get(),
+                                          "script-message-with-reply-received::shell", this);
   webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(),
                                                                          handler_name, nullptr);
   const std::string_view script = host_.page_api_script();
   if (!script.empty()) {
     const std::string source(script);
-    WebKitUserScript *user_script =
+    const UserScriptPtr user_script(
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, local_pages, nullptr);
-    webkit_user_content_manager_add_script(content_.get(), user_script);
-    webkit_user_script_unref(user_script);
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, local_pages, nullptr));
+    webkit_user_content_manager_add_script(content_.get(), user_script.get());
   }
 }
 
@@ -88,9 +85,8 @@ PageBridge::~PageBridge() {
 }
 
 gboolean PageBridge::on_message(WebKitUserContentManager * /*manager*/, JSCValue *value,
-                                WebKitScriptMessageReply *reply, gpointer self) {
-  auto &bridge = *static_cast<PageBridge *>(self);
-  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+                                WebKitScriptMessageReply *reply) {
+  auto pending = PendingReply::share(reply, jsc_value_get_context(value));
 
   GCharPtr text(jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr);
   Json message = text ? Json::parse(text.get(), nullptr, false) : Json(Json::value_t::discarded);
@@ -100,10 +96,10 @@ gboolean PageBridge::on_message(WebKitUserContentManager * /*manager*/, JSCValue
   }
   // The label is this view's; whether the page is local is asked now, at the
   // message, so that a page that navigated away gets nothing.
-  const char *uri = bridge.view_ ? webkit_web_view_get_uri(bridge.view_) : nullptr;
+  const char *uri = view_ ? webkit_web_view_get_uri(view_) : nullptr;
   const bool local = uri && WebContext::is_local(uri);
-  bridge.host_.on_invoke(bridge.label_, local, message,
-                         [pending](bool ok, Json result) { pending->answer(ok, result); });
+  host_.on_invoke(label_, local, message,
+                  [pending](bool ok, Json result) { pending->answer(ok, result); });
   return TRUE;
 }
 

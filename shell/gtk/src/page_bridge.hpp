@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "gobject_ptr.hpp"
+#include "glib_owned.hpp"
 #include "shell/platform.hpp"
 
 namespace shell::gtk {
@@ -29,8 +29,8 @@ public:
   Result<void> deliver_event(std::string_view name, const Json &payload);
 
 private:
-  static gboolean on_message(WebKitUserContentManager *manager, JSCValue *value,
-                             WebKitScriptMessageReply *reply, gpointer self);
+  gboolean on_message(WebKitUserContentManager *manager, JSCValue *value,
+                      WebKitScriptMessageReply *reply);
 
   std::string label_;
   WebviewHost &host_;

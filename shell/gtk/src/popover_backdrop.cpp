@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "signal.hpp"
+
 namespace shell::gtk {
 
 namespace {
@@ -65,13 +67,12 @@ std::string popover_style_sheet(double corner_radius) {
 PopoverBackdrop::PopoverBackdrop(GtkWidget *window, WebKitWebView *view, double corner_radius)
     : window_(window), view_(view), screen_(gtk_widget_get_screen(window)), radius_(corner_radius) {
   const std::string css = popover_style_sheet(radius_);
-  sheet_ = webkit_user_style_sheet_new(css.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                       WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+  sheet_.reset(webkit_user_style_sheet_new(css.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                           WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr));
   webkit_user_content_manager_add_style_sheet(webkit_web_view_get_user_content_manager(view_),
-                                              sheet_);
-  g_signal_connect(screen_, "composited-changed",
-                   G_CALLBACK(&PopoverBackdrop::on_composited_changed), this);
-  g_signal_connect(window_, "size-allocate", G_CALLBACK(&PopoverBackdrop::on_size_allocate), this);
+                                              sheet_.get());
+  connect_signal<&PopoverBackdrop::on_composited_changed>(screen_, "composited-changed", this);
+  connect_signal<&PopoverBackdrop::on_size_allocate>(window_, "size-allocate", this);
   apply();
 }
 
@@ -79,8 +80,7 @@ PopoverBackdrop::~PopoverBackdrop() {
   g_signal_handlers_disconnect_by_data(screen_, this);
   g_signal_handlers_disconnect_by_data(window_, this);
   webkit_user_content_manager_remove_style_sheet(webkit_web_view_get_user_content_manager(view_),
-                                                 sheet_);
-  webkit_user_style_sheet_unref(sheet_);
+                                                 sheet_.get());
   gtk_widget_shape_combine_region(window_, nullptr);
 }
 
@@ -105,13 +105,12 @@ void PopoverBackdrop::update_shape() {
   cairo_region_destroy(region);
 }
 
-void PopoverBackdrop::on_composited_changed(GdkScreen * /*screen*/, gpointer self) {
-  static_cast<PopoverBackdrop *>(self)->apply();
+void PopoverBackdrop::on_composited_changed(GdkScreen * /*screen*/) {
+  apply();
 }
 
-void PopoverBackdrop::on_size_allocate(GtkWidget * /*widget*/, GdkRectangle * /*allocation*/,
-                                       gpointer self) {
-  static_cast<PopoverBackdrop *>(self)->update_shape();
+void PopoverBackdrop::on_size_allocate(GtkWidget * /*widget*/, GdkRectangle * /*allocation*/) {
+  update_shape();
 }
 
 } // namespace shell::gtk

@@ -12,6 +12,8 @@
 
 #include <string>
 
+#include "glib_owned.hpp"
+
 namespace shell::gtk {
 
 // The panel's style sheet.
@@ -27,13 +29,13 @@ public:
 private:
   void apply();
   void update_shape();
-  static void on_composited_changed(GdkScreen *screen, gpointer self);
-  static void on_size_allocate(GtkWidget *widget, GdkRectangle *allocation, gpointer self);
+  void on_composited_changed(GdkScreen *screen);
+  void on_size_allocate(GtkWidget *widget, GdkRectangle *allocation);
 
   GtkWidget *window_;
   WebKitWebView *view_;
   GdkScreen *screen_;
-  WebKitUserStyleSheet *sheet_;
+  Owned<WebKitUserStyleSheet, webkit_user_style_sheet_unref> sheet_;
   double radius_;
   bool composited_ = false;
 };

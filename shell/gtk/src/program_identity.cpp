@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include "glib_owned.hpp"
+
 namespace shell::gtk {
 
 void set_program_identity(const Identity &identity) {
@@ -18,13 +20,11 @@ void set_default_window_icon(const Image &icon) {
   if (icon.width == 0 || icon.height == 0 ||
       icon.rgba.size() != std::size_t{icon.width} * icon.height * 4)
     return;
-  GBytes *pixels = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-  GdkPixbuf *pixbuf =
-      gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-                                static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
-  g_bytes_unref(pixels);
-  gtk_window_set_default_icon(pixbuf);
-  g_object_unref(pixbuf);
+  const GBytesPtr pixels(g_bytes_new(icon.rgba.data(), icon.rgba.size()));
+  const auto pixbuf = adopt(gdk_pixbuf_new_from_bytes(
+      pixels.get(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+      static_cast<int>(icon.height), static_cast<int>(icon.width * 4)));
+  gtk_window_set_default_icon(pixbuf.get());
 }
 
 } // namespace shell::gtk

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "signal.hpp"
+
 namespace shell::gtk {
 
 namespace {
@@ -78,7 +80,7 @@ WebKitWebView *WebContext::create_view(WebKitUserContentManager *content, Webvie
   auto *view = WEBKIT_WEB_VIEW(object);
   g_object_set_data(object, host_key, &host);
   views_.push_back(view);
-  g_signal_connect(view, "destroy", G_CALLBACK(&WebContext::forget_view), this);
+  connect_signal<&WebContext::forget_view>(view, "destroy", this);
   return view;
 }
 
@@ -97,20 +99,18 @@ void WebContext::renew_transparency(WebKitWebView *view) const {
 }
 
 void WebContext::on_renewed(GObject *view, GAsyncResult *result, gpointer policy) {
-  GError *raw = nullptr;
-  if (JSCValue *value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view),
-                                                                              result, &raw))
-    g_object_unref(value);
-  GErrorPtr error(raw);
+  // Only the waiting mattered: the value and any error are dropped.
+  GErrorPtr error;
+  [[maybe_unused]] const auto value = adopt(webkit_web_view_call_async_javascript_function_finish(
+      WEBKIT_WEB_VIEW(view), result, out_param(error)));
   webkit_settings_set_hardware_acceleration_policy(
       webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
       static_cast<WebKitHardwareAccelerationPolicy>(GPOINTER_TO_INT(policy)));
 }
 
-void WebContext::forget_view(WebKitWebView *view, gpointer self) {
-  auto &views = static_cast<WebContext *>(self)->views_;
-  std::erase(views, view);
-  g_signal_handlers_disconnect_by_data(view, self);
+void WebContext::forget_view(WebKitWebView *view) {
+  std::erase(views_, view);
+  g_signal_handlers_disconnect_by_data(view, this);
   g_object_set_data(G_OBJECT(view), host_key, nullptr);
 }
 
@@ -130,12 +130,11 @@ void WebContext::serve_request(WebKitURISchemeRequest *request, gpointer /*self*
   }
 
   auto *body = new std::vector<std::uint8_t>(std::move(asset->body));
-  GBytes *bytes = g_bytes_new_with_free_func(
+  const GBytesPtr bytes(g_bytes_new_with_free_func(
       body->data(), body->size(),
-      [](gpointer data) { delete static_cast<std::vector<std::uint8_t> *>(data); }, body);
-  auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes));
-  const auto length = static_cast<gint64>(g_bytes_get_size(bytes));
-  g_bytes_unref(bytes);
+      [](gpointer data) { delete static_cast<std::vector<std::uint8_t> *>(data); }, body));
+  auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
+  const auto length = static_cast<gint64>(g_bytes_get_size(bytes.get()));
 
   auto response = adopt(webkit_uri_scheme_response_new(stream.get(), length));
   webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);

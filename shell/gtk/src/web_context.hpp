@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "gobject_ptr.hpp"
+#include "glib_owned.hpp"
 #include "shell/gtk/platform.hpp"
 #include "shell/platform.hpp"
 
@@ -40,7 +40,7 @@ public:
 
 private:
   static void serve_request(WebKitURISchemeRequest *request, gpointer self);
-  static void forget_view(WebKitWebView *view, gpointer self);
+  void forget_view(WebKitWebView *view);
   static void on_renewed(GObject *view, GAsyncResult *result, gpointer policy);
 
   Acceleration acceleration_;

@@ -3,6 +3,9 @@
 #include <gdk/gdkx.h>
 
 #include <cmath>
+#include <utility>
+
+#include "signal.hpp"
 
 namespace shell::gtk {
 
@@ -70,8 +73,7 @@ void WebviewWindow::build(WebContext &web, const WindowAttributes &attributes, b
       gtk_widget_set_visual(window_, visual);
     gtk_widget_set_app_paintable(window_, TRUE);
     screen_ = gtk_widget_get_screen(window_);
-    g_signal_connect(screen_, "composited-changed",
-                     G_CALLBACK(&WebviewWindow::on_composited_changed), this);
+    connect_signal<&WebviewWindow::on_composited_changed>(screen_, "composited-changed", this);
   }
 
   view_ = web.create_view(bridge_.content(), host_, attributes.autoplay);
@@ -94,18 +96,16 @@ void WebviewWindow::build(WebContext &web, const WindowAttributes &attributes, b
   else
     gtk_widget_set_can_focus(view, FALSE);
 
-  g_signal_connect(window_, "focus-in-event", G_CALLBACK(&WebviewWindow::on_focus_in), this);
-  g_signal_connect(window_, "focus-out-event", G_CALLBACK(&WebviewWindow::on_focus_out), this);
-  g_signal_connect(window_, "configure-event", G_CALLBACK(&WebviewWindow::on_configure), this);
-  g_signal_connect(window_, "delete-event", G_CALLBACK(&WebviewWindow::on_delete), this);
-  g_signal_connect(window_, "destroy", G_CALLBACK(&WebviewWindow::on_destroy), this);
-  g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(&WebviewWindow::on_scale_changed),
-                   this);
+  connect_signal<&WebviewWindow::on_focus_in>(window_, "focus-in-event", this);
+  connect_signal<&WebviewWindow::on_focus_out>(window_, "focus-out-event", this);
+  connect_signal<&WebviewWindow::on_configure>(window_, "configure-event", this);
+  connect_signal<&WebviewWindow::on_delete>(window_, "delete-event", this);
+  connect_signal<&WebviewWindow::on_destroy>(window_, "destroy", this);
+  connect_signal<&WebviewWindow::on_scale_changed>(window_, "notify::scale-factor", this);
   settings_ = gtk_widget_get_settings(window_);
-  g_signal_connect(settings_, "notify::gtk-theme-name",
-                   G_CALLBACK(&WebviewWindow::on_theme_changed), this);
-  g_signal_connect(settings_, "notify::gtk-application-prefer-dark-theme",
-                   G_CALLBACK(&WebviewWindow::on_theme_changed), this);
+  connect_signal<&WebviewWindow::on_theme_changed>(settings_, "notify::gtk-theme-name", this);
+  connect_signal<&WebviewWindow::on_theme_changed>(
+      settings_, "notify::gtk-application-prefer-dark-theme", this);
 
   gtk_widget_realize(window_);
   gdk_window_set_functions(gtk_widget_get_window(window_), allowed_functions(attributes));
@@ -116,15 +116,22 @@ void WebviewWindow::build(WebContext &web, const WindowAttributes &attributes, b
 
 WebviewWindow::~WebviewWindow() {
   registry_->erase(this);
-  if (!window_)
-    return;
+  if (GtkWidget *window = detach())
+    gtk_widget_destroy(window);
+}
+
+GtkWidget *WebviewWindow::detach() {
+  GtkWidget *window = std::exchange(window_, nullptr);
+  if (!window)
+    return nullptr;
   backdrop_.reset();
   if (screen_)
     g_signal_handlers_disconnect_by_data(screen_, this);
   g_signal_handlers_disconnect_by_data(settings_, this);
-  g_signal_handlers_disconnect_by_data(window_, this);
+  g_signal_handlers_disconnect_by_data(window, this);
   bridge_.attach(nullptr);
-  gtk_widget_destroy(window_);
+  view_ = nullptr;
+  return window;
 }
 
 bool WebviewWindow::shown_with_focus() const {
@@ -250,63 +257,53 @@ void WebviewWindow::notify(WindowEvent::Kind kind) {
   host_.on_window_event(label_, {kind});
 }
 
-gboolean WebviewWindow::on_focus_in(GtkWidget *, GdkEvent *, gpointer self) {
-  static_cast<WebviewWindow *>(self)->notify(WindowEvent::Kind::Focused);
+gboolean WebviewWindow::on_focus_in(GtkWidget *, GdkEvent *) {
+  notify(WindowEvent::Kind::Focused);
   return FALSE;
 }
 
-gboolean WebviewWindow::on_focus_out(GtkWidget *, GdkEvent *, gpointer self) {
-  static_cast<WebviewWindow *>(self)->notify(WindowEvent::Kind::Unfocused);
+gboolean WebviewWindow::on_focus_out(GtkWidget *, GdkEvent *) {
+  notify(WindowEvent::Kind::Unfocused);
   return FALSE;
 }
 
-gboolean WebviewWindow::on_configure(GtkWidget *, GdkEventConfigure *event, gpointer self) {
-  auto &window = *static_cast<WebviewWindow *>(self);
+gboolean WebviewWindow::on_configure(GtkWidget *, GdkEventConfigure *event) {
   const GdkRectangle now{event->x, event->y, event->width, event->height};
-  const auto before = window.geometry_;
-  window.geometry_ = now;
+  const auto before = geometry_;
+  geometry_ = now;
   if (!before)
     return FALSE;
   if (before->x != now.x || before->y != now.y)
-    window.notify(WindowEvent::Kind::Moved);
+    notify(WindowEvent::Kind::Moved);
   if (before->width != now.width || before->height != now.height)
-    window.notify(WindowEvent::Kind::Resized);
+    notify(WindowEvent::Kind::Resized);
   return FALSE;
 }
 
-gboolean WebviewWindow::on_delete(GtkWidget *, GdkEvent *, gpointer self) {
-  static_cast<WebviewWindow *>(self)->notify(WindowEvent::Kind::CloseRequested);
+gboolean WebviewWindow::on_delete(GtkWidget *, GdkEvent *) {
+  notify(WindowEvent::Kind::CloseRequested);
   return FALSE; // closing destroys the window
 }
 
-void WebviewWindow::on_destroy(GtkWidget *, gpointer self) {
-  auto &window = *static_cast<WebviewWindow *>(self);
-  window.backdrop_.reset();
-  if (window.screen_)
-    g_signal_handlers_disconnect_by_data(window.screen_, self);
-  g_signal_handlers_disconnect_by_data(window.settings_, self);
-  g_signal_handlers_disconnect_by_data(window.window_, self);
-  window.bridge_.attach(nullptr);
-  window.window_ = nullptr;
-  window.view_ = nullptr;
+void WebviewWindow::on_destroy(GtkWidget *) {
+  detach();
   // Last: the host may release this object while it handles the event.
-  WebviewHost &host = window.host_;
-  const std::string label = window.label_;
+  WebviewHost &host = host_;
+  const std::string label = label_;
   host.on_window_event(label, {WindowEvent::Kind::Destroyed});
 }
 
-void WebviewWindow::on_scale_changed(GObject *, GParamSpec *, gpointer self) {
-  static_cast<WebviewWindow *>(self)->notify(WindowEvent::Kind::ScaleFactorChanged);
+void WebviewWindow::on_scale_changed(GObject *, GParamSpec *) {
+  notify(WindowEvent::Kind::ScaleFactorChanged);
 }
 
-void WebviewWindow::on_composited_changed(GdkScreen *screen, gpointer self) {
-  auto &window = *static_cast<WebviewWindow *>(self);
-  if (gdk_screen_is_composited(screen) && window.view_)
-    window.web_->renew_transparency(window.view_);
+void WebviewWindow::on_composited_changed(GdkScreen *screen) {
+  if (gdk_screen_is_composited(screen) && view_)
+    web_->renew_transparency(view_);
 }
 
-void WebviewWindow::on_theme_changed(GObject *, GParamSpec *, gpointer self) {
-  static_cast<WebviewWindow *>(self)->notify(WindowEvent::Kind::ThemeChanged);
+void WebviewWindow::on_theme_changed(GObject *, GParamSpec *) {
+  notify(WindowEvent::Kind::ThemeChanged);
 }
 
 } // namespace shell::gtk

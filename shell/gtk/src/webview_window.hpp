@@ -57,14 +57,18 @@ private:
   void place_exactly();
   void notify(WindowEvent::Kind kind);
 
-  static gboolean on_focus_in(GtkWidget *widget, GdkEvent *event, gpointer self);
-  static gboolean on_focus_out(GtkWidget *widget, GdkEvent *event, gpointer self);
-  static gboolean on_configure(GtkWidget *widget, GdkEventConfigure *event, gpointer self);
-  static gboolean on_delete(GtkWidget *widget, GdkEvent *event, gpointer self);
-  static void on_destroy(GtkWidget *widget, gpointer self);
-  static void on_scale_changed(GObject *object, GParamSpec *property, gpointer self);
-  static void on_theme_changed(GObject *object, GParamSpec *property, gpointer self);
-  static void on_composited_changed(GdkScreen *screen, gpointer self);
+  // Lets go of the widgets and their signals, once; returns the window that
+  // was held, null if it was gone already.
+  GtkWidget *detach();
+
+  gboolean on_focus_in(GtkWidget *widget, GdkEvent *event);
+  gboolean on_focus_out(GtkWidget *widget, GdkEvent *event);
+  gboolean on_configure(GtkWidget *widget, GdkEventConfigure *event);
+  gboolean on_delete(GtkWidget *widget, GdkEvent *event);
+  void on_destroy(GtkWidget *widget);
+  void on_scale_changed(GObject *object, GParamSpec *property);
+  void on_theme_changed(GObject *object, GParamSpec *property);
+  void on_composited_changed(GdkScreen *screen);
 
   std::string label_;
   WebviewHost &host_;

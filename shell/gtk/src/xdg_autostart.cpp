@@ -7,16 +7,15 @@
 #include <cstring>
 
 #include "desktop_entry.hpp"
-#include "gobject_ptr.hpp"
+#include "glib_owned.hpp"
 
 namespace shell::gtk {
 
 namespace {
 
 Result<std::string> this_executable() {
-  GError *raw = nullptr;
-  GCharPtr path(g_file_read_link("/proc/self/exe", &raw));
-  GErrorPtr error(raw);
+  GErrorPtr error;
+  GCharPtr path(g_file_read_link("/proc/self/exe", out_param(error)));
   if (!path)
     return fail(std::string("cannot find this executable: ") + error->message);
   if (!g_utf8_validate(path.get(), -1, nullptr))
@@ -57,11 +56,10 @@ Result<void> XdgAutostart::enable() {
   if (g_mkdir_with_parents(folder.get(), 0700) != 0)
     return fail(std::string("cannot create ") + folder.get() + ": " + std::strerror(errno));
   const std::string entry = autostart_entry(app_name_, *program, args_);
-  GError *raw = nullptr;
+  GErrorPtr error;
   const bool written =
       g_file_set_contents_full(path->c_str(), entry.data(), static_cast<gssize>(entry.size()),
-                               G_FILE_SET_CONTENTS_CONSISTENT, 0644, &raw) != FALSE;
-  GErrorPtr error(raw);
+                               G_FILE_SET_CONTENTS_CONSISTENT, 0644, out_param(error)) != FALSE;
   if (!written)
     return fail("cannot write " + *path + ": " + error->message);
   return {};

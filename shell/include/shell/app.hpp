@@ -92,8 +92,6 @@ public:
   [[nodiscard]] const Clock &clock() const;
   [[nodiscard]] const AppContext &context() const;
 
-  [[nodiscard]] const std::shared_ptr<detail::Runtime> &runtime() const { return runtime_; }
-
 private:
   friend struct detail::HandleAccess;
   bool manage_erased(std::type_index type, std::shared_ptr<void> value) const;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "glib_owned.hpp"
 #include "request_config.hpp"
 #include "shell/app.hpp"
 #include "shell/plugins/http.hpp"
@@ -25,15 +26,12 @@ constexpr std::string_view prefix = "plugin:http|";
 std::optional<std::string> cookie_file(const Identity &identity) {
   if (identity.identifier.empty() || identity.identifier.find('/') != std::string::npos)
     return std::nullopt;
-  char *folder = g_build_filename(g_get_user_data_dir(), identity.identifier.c_str(), nullptr);
-  const bool ready = g_mkdir_with_parents(folder, 0700) == 0;
-  char *file = g_build_filename(folder, "cookies.txt", nullptr);
-  std::optional<std::string> path;
-  if (ready)
-    path = file;
-  g_free(file);
-  g_free(folder);
-  return path;
+  const GCharPtr folder(
+      g_build_filename(g_get_user_data_dir(), identity.identifier.c_str(), nullptr));
+  if (g_mkdir_with_parents(folder.get(), 0700) != 0)
+    return std::nullopt;
+  const GCharPtr file(g_build_filename(folder.get(), "cookies.txt", nullptr));
+  return std::string(file.get());
 }
 
 Result<std::uint64_t> read_rid(const Invocation &inv) {

@@ -2,25 +2,17 @@
 
 #include <utility>
 
+#include "signal.hpp"
+
 namespace shell::http {
 
 namespace {
 
 constexpr gsize chunk_size = 64 * 1024;
 
-struct ErrorFree {
-  void operator()(GError *error) const {
-    if (error)
-      g_error_free(error);
-  }
-};
-using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
-
 std::string uri_text(SoupMessage *message) {
-  char *text = g_uri_to_string(soup_message_get_uri(message));
-  std::string url = text ? text : "";
-  g_free(text);
-  return url;
+  const GCharPtr text(g_uri_to_string(soup_message_get_uri(message)));
+  return text ? text.get() : "";
 }
 
 Json response_headers(SoupMessage *message) {
@@ -46,19 +38,24 @@ struct SoupClient::Fetch {
   std::uint64_t rid = 0;
   std::string owner;
   std::shared_ptr<const std::optional<UrlScope>> scope;
-  SoupMessage *message = nullptr;
-  GCancellable *cancellable = g_cancellable_new();
-  GInputStream *body = nullptr;       // once the response head is in
+  GObjectPtr<SoupMessage> message;
+  GObjectPtr<GCancellable> cancellable = adopt(g_cancellable_new());
+  GObjectPtr<GInputStream> body;      // once the response head is in
   std::optional<std::string> refused; // a redirect that left the scope
   bool sent = false;
 
   ~Fetch() {
-    g_signal_handlers_disconnect_by_data(message, this);
-    g_cancellable_cancel(cancellable);
-    if (body)
-      g_object_unref(body);
-    g_object_unref(cancellable);
-    g_object_unref(message);
+    g_signal_handlers_disconnect_by_data(message.get(), this);
+    g_cancellable_cancel(cancellable.get());
+  }
+
+  // Every redirect is checked like the first URL, before it is followed.
+  void on_restarted(SoupMessage *restarted) {
+    const std::string url = uri_text(restarted);
+    if (*scope && (*scope)->allows(url))
+      return;
+    refused = url;
+    g_cancellable_cancel(cancellable.get());
   }
 };
 
@@ -75,24 +72,22 @@ template <class Fetch> struct Call {
 
 SoupClient::SoupClient(std::optional<UrlScope> scope, const std::optional<std::string> &cookie_file)
     : scope_(std::make_shared<const std::optional<UrlScope>>(std::move(scope))),
-      session_(soup_session_new()) {
-  SoupCookieJar *jar =
-      cookie_file ? soup_cookie_jar_text_new(cookie_file->c_str(), FALSE) : soup_cookie_jar_new();
-  soup_session_add_feature(session_, SOUP_SESSION_FEATURE(jar));
-  g_object_unref(jar);
+      session_(adopt(soup_session_new())) {
+  const auto jar = adopt(cookie_file ? soup_cookie_jar_text_new(cookie_file->c_str(), FALSE)
+                                     : soup_cookie_jar_new());
+  soup_session_add_feature(session_.get(), SOUP_SESSION_FEATURE(jar.get()));
 }
 
 SoupClient::~SoupClient() {
   cancel_all();
-  soup_session_abort(session_);
-  g_object_unref(session_);
+  soup_session_abort(session_.get());
 }
 
 Result<std::uint64_t> SoupClient::create(std::string owner, const RequestConfig &request) {
-  SoupMessage *message = soup_message_new(request.method.c_str(), request.url.c_str());
+  auto message = adopt(soup_message_new(request.method.c_str(), request.url.c_str()));
   if (!message)
     return fail("invalid request: the URL cannot be requested: " + request.url);
-  SoupMessageHeaders *headers = soup_message_get_request_headers(message);
+  SoupMessageHeaders *headers = soup_message_get_request_headers(message.get());
   for (const auto &[name, value] : request.headers)
     soup_message_headers_append(headers, name.c_str(), value.c_str());
 
@@ -100,9 +95,8 @@ Result<std::uint64_t> SoupClient::create(std::string owner, const RequestConfig 
   fetch->rid = next_rid_++;
   fetch->owner = std::move(owner);
   fetch->scope = scope_;
-  fetch->message = message;
-  // Every redirect is checked like the first URL, before it is followed.
-  g_signal_connect(message, "restarted", G_CALLBACK(&SoupClient::on_restarted), fetch.get());
+  fetch->message = std::move(message);
+  connect_signal<&Fetch::on_restarted>(fetch->message.get(), "restarted", fetch.get());
   fetches_.emplace(fetch->rid, fetch);
   return fetch->rid;
 }
@@ -119,15 +113,6 @@ void SoupClient::forget(std::uint64_t rid) {
   fetches_.erase(rid);
 }
 
-void SoupClient::on_restarted(SoupMessage *message, gpointer data) {
-  auto &fetch = *static_cast<Fetch *>(data);
-  const std::string url = uri_text(message);
-  if (*fetch.scope && (*fetch.scope)->allows(url))
-    return;
-  fetch.refused = url;
-  g_cancellable_cancel(fetch.cancellable);
-}
-
 void SoupClient::send(std::string_view owner, std::uint64_t rid, const Reply &reply) {
   auto fetch = find(owner, rid);
   if (!fetch) {
@@ -140,28 +125,25 @@ void SoupClient::send(std::string_view owner, std::uint64_t rid, const Reply &re
   }
   fetch->sent = true;
   auto *call = new Call<Fetch>{weak_from_this(), fetch, reply};
-  soup_session_send_async(session_, fetch->message, G_PRIORITY_DEFAULT, fetch->cancellable,
-                          &SoupClient::on_sent, call);
+  soup_session_send_async(session_.get(), fetch->message.get(), G_PRIORITY_DEFAULT,
+                          fetch->cancellable.get(), &SoupClient::on_sent, call);
 }
 
 void SoupClient::on_sent(GObject *session, GAsyncResult *result, gpointer data) {
   std::unique_ptr<Call<Fetch>> call(static_cast<Call<Fetch> *>(data));
-  GError *raw = nullptr;
-  GInputStream *stream = soup_session_send_finish(SOUP_SESSION(session), result, &raw);
-  ErrorPtr error(raw);
+  GErrorPtr error;
+  auto stream = adopt(soup_session_send_finish(SOUP_SESSION(session), result, out_param(error)));
   Fetch &fetch = *call->fetch;
   auto client = call->client.lock();
   const bool wanted = client && client->fetches_.contains(fetch.rid);
   if (!stream || !wanted) {
-    if (stream)
-      g_object_unref(stream);
     if (client)
       client->forget(fetch.rid);
     call->reply.reject(fetch.refused ? scope_refusal(*fetch.refused) : failure_text(error.get()));
     return;
   }
-  fetch.body = stream;
-  SoupMessage *message = fetch.message;
+  fetch.body = std::move(stream);
+  SoupMessage *message = fetch.message.get();
   const char *reason = soup_message_get_reason_phrase(message);
   call->reply.resolve(Json{{"status", soup_message_get_status(message)},
                            {"statusText", reason ? reason : ""},
@@ -180,20 +162,20 @@ void SoupClient::read_body(std::string_view owner, std::uint64_t rid, const Repl
     reply.reject("the request has not been sent");
     return;
   }
-  if (g_input_stream_has_pending(fetch->body)) {
+  if (g_input_stream_has_pending(fetch->body.get())) {
     reply.reject("the body is already being read");
     return;
   }
   auto *call = new Call<Fetch>{weak_from_this(), fetch, reply};
-  g_input_stream_read_bytes_async(fetch->body, chunk_size, G_PRIORITY_DEFAULT, fetch->cancellable,
-                                  &SoupClient::on_read, call);
+  g_input_stream_read_bytes_async(fetch->body.get(), chunk_size, G_PRIORITY_DEFAULT,
+                                  fetch->cancellable.get(), &SoupClient::on_read, call);
 }
 
 void SoupClient::on_read(GObject *stream, GAsyncResult *result, gpointer data) {
   std::unique_ptr<Call<Fetch>> call(static_cast<Call<Fetch> *>(data));
-  GError *raw = nullptr;
-  GBytes *bytes = g_input_stream_read_bytes_finish(G_INPUT_STREAM(stream), result, &raw);
-  ErrorPtr error(raw);
+  GErrorPtr error;
+  const GBytesPtr bytes(
+      g_input_stream_read_bytes_finish(G_INPUT_STREAM(stream), result, out_param(error)));
   auto client = call->client.lock();
   const std::uint64_t rid = call->fetch->rid;
   if (!bytes) {
@@ -203,12 +185,10 @@ void SoupClient::on_read(GObject *stream, GAsyncResult *result, gpointer data) {
     return;
   }
   gsize size = 0;
-  const auto *data_bytes = static_cast<const guchar *>(g_bytes_get_data(bytes, &size));
-  char *encoded = g_base64_encode(data_bytes, size);
+  const auto *data_bytes = static_cast<const guchar *>(g_bytes_get_data(bytes.get(), &size));
+  const GCharPtr encoded(g_base64_encode(data_bytes, size));
   const bool done = size == 0;
-  Json chunk{{"data", encoded}, {"done", done}};
-  g_free(encoded);
-  g_bytes_unref(bytes);
+  Json chunk{{"data", encoded.get()}, {"done", done}};
   if (done && client)
     client->forget(rid);
   call->reply.resolve(std::move(chunk));
@@ -216,14 +196,14 @@ void SoupClient::on_read(GObject *stream, GAsyncResult *result, gpointer data) {
 
 void SoupClient::cancel(std::string_view owner, std::uint64_t rid) {
   if (auto fetch = find(owner, rid)) {
-    g_cancellable_cancel(fetch->cancellable);
+    g_cancellable_cancel(fetch->cancellable.get());
     forget(rid);
   }
 }
 
 void SoupClient::cancel_all() {
   for (auto &[rid, fetch] : fetches_)
-    g_cancellable_cancel(fetch->cancellable);
+    g_cancellable_cancel(fetch->cancellable.get());
   fetches_.clear();
 }
 

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "glib_owned.hpp"
 #include "request_config.hpp"
 #include "shell/ipc.hpp"
 
@@ -44,12 +45,11 @@ private:
   struct Fetch;
   [[nodiscard]] std::shared_ptr<Fetch> find(std::string_view owner, std::uint64_t rid) const;
   void forget(std::uint64_t rid);
-  static void on_restarted(SoupMessage *message, gpointer fetch);
   static void on_sent(GObject *session, GAsyncResult *result, gpointer call);
   static void on_read(GObject *stream, GAsyncResult *result, gpointer call);
 
   std::shared_ptr<const std::optional<UrlScope>> scope_;
-  SoupSession *session_;
+  GObjectPtr<SoupSession> session_;
   std::map<std::uint64_t, std::shared_ptr<Fetch>> fetches_;
   std::uint64_t next_rid_ = 1;
 };

@@ -7,11 +7,15 @@
 #include <optional>
 #include <vector>
 
-#include "glib_ptr.hpp"
+#include <cairo.h>
+
+#include "glib_owned.hpp"
 #include "shell/image.hpp"
 #include "tray_colors.hpp"
 
 namespace shell::gtk {
+
+using CairoSurfacePtr = Owned<cairo_surface_t, cairo_surface_destroy>;
 
 // The image as a premultiplied ARGB32 surface; a template image keeps only
 // its alpha, filled with `template_colour`. Null for an image whose pixel

@@ -53,7 +53,7 @@ GDBusInterfaceInfo *item_interface_info() {
   return g_dbus_node_info_lookup_interface(node, item_interface);
 }
 
-GVariant *pixmaps_variant(const TrayAttributes &attributes) {
+GVariantPtr pixmaps_variant(const TrayAttributes &attributes) {
   GVariantBuilder builder;
   g_variant_builder_init(&builder, G_VARIANT_TYPE("a(iiay)"));
   if (attributes.icon) {
@@ -75,7 +75,7 @@ GVariant *pixmaps_variant(const TrayAttributes &attributes) {
       g_variant_builder_add(&builder, "(ii@ay)", pixmap.width, pixmap.height, bytes);
     }
   }
-  return g_variant_ref_sink(g_variant_builder_end(&builder));
+  return retain_sunk(g_variant_builder_end(&builder));
 }
 
 } // namespace
@@ -119,7 +119,6 @@ SniItem::~SniItem() {
   if (object_id_ != 0) {
     g_dbus_connection_unregister_object(connection_, object_id_);
   }
-  g_variant_unref(icon_pixmaps_);
 }
 
 void SniItem::register_with_watcher() {
@@ -130,10 +129,8 @@ void SniItem::register_with_watcher() {
       +[](GObject *source, GAsyncResult *result, gpointer) {
         // A watcher that refuses leaves the item waiting
         // for the next watcher, as one that is missing.
-        GVariant *reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
-        if (reply != nullptr) {
-          g_variant_unref(reply);
-        }
+        [[maybe_unused]] const GVariantPtr reply(
+            g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr));
       },
       nullptr);
 }
@@ -163,7 +160,7 @@ GVariant *SniItem::property(const gchar *name) const {
     return g_variant_new_int32(0);
   }
   if (is("IconPixmap")) {
-    return g_variant_ref(icon_pixmaps_);
+    return g_variant_ref(icon_pixmaps_.get());
   }
   if (is("ToolTip")) {
     return g_variant_new("(s@a(iiay)ss)", "",

@@ -10,7 +10,7 @@
 #include <gio/gio.h>
 #include <libdbusmenu-glib/server.h>
 
-#include "glib_ptr.hpp"
+#include "glib_owned.hpp"
 #include "shell/platform.hpp"
 #include "tray_menu.hpp"
 
@@ -42,7 +42,7 @@ private:
   TrayMenu *menu_;
   EventHandler on_event_;
   std::string bus_name_;
-  GVariant *icon_pixmaps_ = nullptr;
+  GVariantPtr icon_pixmaps_;
   GObjectPtr<GCancellable> cancellable_;
   GObjectPtr<DbusmenuServer> menu_server_;
   guint object_id_ = 0;

@@ -10,14 +10,11 @@ constexpr const char *proxy_name = "org.kde.xembedsniproxy";
 } // namespace
 
 std::unique_ptr<SniWatch> SniWatch::create(Changed on_change) {
-  GError *error = nullptr;
-  GDBusConnection *connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-  if (connection == nullptr) {
-    g_clear_error(&error);
+  auto connection = adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+  if (!connection) {
     return nullptr;
   }
-  return std::unique_ptr<SniWatch>(
-      new SniWatch(GObjectPtr<GDBusConnection>(connection), std::move(on_change)));
+  return std::unique_ptr<SniWatch>(new SniWatch(std::move(connection), std::move(on_change)));
 }
 
 SniWatch::SniWatch(GObjectPtr<GDBusConnection> connection, Changed on_change)
@@ -73,21 +70,18 @@ void SniWatch::query_host() {
       "Get", g_variant_new("(ss)", sni_watcher_name, "IsStatusNotifierHostRegistered"),
       G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(),
       +[](GObject *source, GAsyncResult *result, gpointer self) {
-        GError *error = nullptr;
-        GVariant *reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-        if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-          g_error_free(error);
+        GErrorPtr error;
+        const GVariantPtr reply(
+            g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, out_param(error)));
+        if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
           return; // the watch is gone
         }
-        g_clear_error(&error);
         bool registered = false;
-        if (reply != nullptr) {
-          GVariant *value = nullptr;
-          g_variant_get(reply, "(v)", &value);
-          registered =
-              g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value);
-          g_variant_unref(value);
-          g_variant_unref(reply);
+        if (reply) {
+          const GVariantPtr value(g_variant_get_child_value(reply.get(), 0));
+          const GVariantPtr flag(g_variant_get_variant(value.get()));
+          registered = g_variant_is_of_type(flag.get(), G_VARIANT_TYPE_BOOLEAN) &&
+                       g_variant_get_boolean(flag.get());
         }
         auto *watch = static_cast<SniWatch *>(self);
         watch->set(watch->host_registered_, registered);

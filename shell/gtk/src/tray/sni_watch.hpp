@@ -9,7 +9,7 @@
 
 #include <gio/gio.h>
 
-#include "glib_ptr.hpp"
+#include "glib_owned.hpp"
 
 namespace shell::gtk {
 

@@ -1,5 +1,7 @@
 #include "tray_menu.hpp"
 
+#include "signal.hpp"
+
 namespace shell::gtk {
 
 class TrayMenuEntry final : public NativeMenuEntry {
@@ -58,13 +60,13 @@ private:
   void make_gtk_item() {
     switch (definition_.kind) {
     case MenuEntryDefinition::Kind::Separator:
-      gtk_item_ = ref_object(gtk_separator_menu_item_new());
+      gtk_item_ = retain_sunk(gtk_separator_menu_item_new());
       break;
     case MenuEntryDefinition::Kind::Check:
-      gtk_item_ = ref_object(gtk_check_menu_item_new_with_label(definition_.text.c_str()));
+      gtk_item_ = retain_sunk(gtk_check_menu_item_new_with_label(definition_.text.c_str()));
       break;
     case MenuEntryDefinition::Kind::Item:
-      gtk_item_ = ref_object(gtk_menu_item_new_with_label(definition_.text.c_str()));
+      gtk_item_ = retain_sunk(gtk_menu_item_new_with_label(definition_.text.c_str()));
       break;
     }
     gtk_widget_set_sensitive(gtk_item_.get(), definition_.enabled);
@@ -73,11 +75,9 @@ private:
       return;
     }
     show_checked();
-    g_signal_connect(gtk_item_.get(), "activate", G_CALLBACK(+[](GtkMenuItem *, gpointer self) {
-                       static_cast<TrayMenuEntry *>(self)->activated();
-                     }),
-                     this);
+    connect_signal<&TrayMenuEntry::on_gtk_activate>(gtk_item_.get(), "activate", this);
   }
+  void on_gtk_activate(GtkMenuItem * /*item*/) { activated(); }
 
   void make_dbusmenu_item() {
     dbusmenu_item_ = GObjectPtr<DbusmenuMenuitem>(dbusmenu_menuitem_new());
@@ -94,12 +94,10 @@ private:
                                      DBUSMENU_MENUITEM_TOGGLE_CHECK);
       show_checked();
     }
-    g_signal_connect(item, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED,
-                     G_CALLBACK(+[](DbusmenuMenuitem *, guint, gpointer self) {
-                       static_cast<TrayMenuEntry *>(self)->activated();
-                     }),
-                     this);
+    connect_signal<&TrayMenuEntry::on_dbusmenu_activate>(
+        item, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED, this);
   }
+  void on_dbusmenu_activate(DbusmenuMenuitem * /*item*/, guint /*timestamp*/) { activated(); }
 
   void show_checked() {
     if (definition_.kind != MenuEntryDefinition::Kind::Check) {

@@ -13,7 +13,7 @@
 #include <gtk/gtk.h>
 #include <libdbusmenu-glib/menuitem.h>
 
-#include "glib_ptr.hpp"
+#include "glib_owned.hpp"
 #include "shell/platform.hpp"
 
 namespace shell::gtk {

@@ -9,6 +9,7 @@
 #include <gtk/gtkx.h>
 
 #include "icon_render.hpp"
+#include "signal.hpp"
 
 namespace shell::gtk {
 namespace {
@@ -56,10 +57,7 @@ XEmbedIcon::XEmbedIcon(TrayManagerWatch &watch, const TrayManager &manager,
     : watch_(watch), manager_(manager), attributes_(attributes), menu_(menu),
       hooks_(std::move(hooks)) {
   if (menu_ != nullptr) {
-    g_signal_connect(menu_, "deactivate", G_CALLBACK(+[](GtkMenuShell *, gpointer self) {
-                       static_cast<XEmbedIcon *>(self)->menu_closed();
-                     }),
-                     this);
+    connect_signal<&XEmbedIcon::on_menu_deactivate>(menu_, "deactivate", this);
   }
   create_plug();
   send_dock_request();
@@ -132,65 +130,78 @@ void XEmbedIcon::send_dock_request() {
 }
 
 void XEmbedIcon::connect_signals() {
-  g_signal_connect(plug_, "draw", G_CALLBACK(+[](GtkWidget *, cairo_t *cr, gpointer self) {
-                     return static_cast<gboolean>(static_cast<XEmbedIcon *>(self)->draw(cr));
-                   }),
-                   this);
-  for (const char *signal : {"button-press-event", "button-release-event"}) {
-    g_signal_connect(plug_, signal,
-                     G_CALLBACK(+[](GtkWidget *, GdkEventButton *event, gpointer self) {
-                       static_cast<XEmbedIcon *>(self)->on_button(*event);
-                       return TRUE;
-                     }),
-                     this);
-  }
-  g_signal_connect(
-      plug_, "query-tooltip",
-      G_CALLBACK(+[](GtkWidget *, gint, gint, gboolean, GtkTooltip *tooltip, gpointer self) {
-        return static_cast<gboolean>(static_cast<const XEmbedIcon *>(self)->query_tooltip(tooltip));
-      }),
-      this);
-  for (const char *signal : {"enter-notify-event", "leave-notify-event"}) {
-    g_signal_connect(plug_, signal,
-                     G_CALLBACK(+[](GtkWidget *, GdkEventCrossing *event, gpointer self) {
-                       static_cast<XEmbedIcon *>(self)->on_crossing(*event);
-                       return FALSE;
-                     }),
-                     this);
-  }
-  g_signal_connect(plug_, "motion-notify-event",
-                   G_CALLBACK(+[](GtkWidget *, GdkEventMotion *event, gpointer self) {
-                     static_cast<XEmbedIcon *>(self)->on_motion(*event);
-                     return FALSE;
-                   }),
-                   this);
-  g_signal_connect(plug_, "size-allocate",
-                   G_CALLBACK(+[](GtkWidget *, GdkRectangle *allocation, gpointer self) {
-                     static_cast<XEmbedIcon *>(self)->allocated(*allocation);
-                   }),
-                   this);
+  connect_drawing();
+  connect_pointer();
   // GtkPlug destroys itself when its host goes, unless this says no.
-  g_signal_connect(plug_, "delete-event",
-                   G_CALLBACK(+[](GtkWidget *widget, GdkEvent *, gpointer data) {
-                     auto *self = static_cast<XEmbedIcon *>(data);
-                     gtk_widget_hide(widget);
-                     if (self->undock_source_ == 0) {
-                       self->undock_source_ = g_idle_add(
-                           +[](gpointer icon) {
-                             auto *undocked = static_cast<XEmbedIcon *>(icon);
-                             undocked->undock_source_ = 0;
-                             // The hook may destroy this icon.
-                             const auto hook = undocked->hooks_.on_undocked;
-                             if (hook) {
-                               hook();
-                             }
-                             return G_SOURCE_REMOVE;
-                           },
-                           self);
-                     }
-                     return TRUE;
-                   }),
-                   this);
+  connect_signal<&XEmbedIcon::on_delete>(plug_, "delete-event", this);
+}
+
+void XEmbedIcon::connect_drawing() {
+  connect_signal<&XEmbedIcon::on_draw>(plug_, "draw", this);
+  connect_signal<&XEmbedIcon::on_size_allocate>(plug_, "size-allocate", this);
+  connect_signal<&XEmbedIcon::on_query_tooltip>(plug_, "query-tooltip", this);
+}
+
+void XEmbedIcon::connect_pointer() {
+  for (const char *signal : {"button-press-event", "button-release-event"}) {
+    connect_signal<&XEmbedIcon::on_button_event>(plug_, signal, this);
+  }
+  for (const char *signal : {"enter-notify-event", "leave-notify-event"}) {
+    connect_signal<&XEmbedIcon::on_crossing_event>(plug_, signal, this);
+  }
+  connect_signal<&XEmbedIcon::on_motion_event>(plug_, "motion-notify-event", this);
+}
+
+gboolean XEmbedIcon::on_draw(GtkWidget * /*plug*/, cairo_t *cr) {
+  return static_cast<gboolean>(draw(cr));
+}
+
+void XEmbedIcon::on_size_allocate(GtkWidget * /*plug*/, GdkRectangle *allocation) {
+  allocated(*allocation);
+}
+
+gboolean XEmbedIcon::on_query_tooltip(GtkWidget * /*plug*/, gint /*x*/, gint /*y*/,
+                                      gboolean /*keyboard*/, GtkTooltip *tooltip) {
+  return static_cast<gboolean>(query_tooltip(tooltip));
+}
+
+gboolean XEmbedIcon::on_button_event(GtkWidget * /*plug*/, GdkEventButton *event) {
+  on_button(*event);
+  return TRUE;
+}
+
+gboolean XEmbedIcon::on_crossing_event(GtkWidget * /*plug*/, GdkEventCrossing *event) {
+  on_crossing(*event);
+  return FALSE;
+}
+
+gboolean XEmbedIcon::on_motion_event(GtkWidget * /*plug*/, GdkEventMotion *event) {
+  on_motion(*event);
+  return FALSE;
+}
+
+void XEmbedIcon::on_menu_deactivate(GtkMenuShell * /*menu*/) {
+  menu_closed();
+}
+
+// The host let go: the plug hides and the owner hears of it from the loop.
+gboolean XEmbedIcon::on_delete(GtkWidget *plug, GdkEvent * /*event*/) {
+  gtk_widget_hide(plug);
+  if (undock_source_ == 0) {
+    undock_source_ = g_idle_add(
+        +[](gpointer icon) {
+          auto *undocked = static_cast<XEmbedIcon *>(icon);
+          undocked->undock_source_ = 0;
+          // The hook may destroy this icon.
+          const auto hook = undocked->hooks_.on_undocked;
+          if (hook) {
+            hook();
+          }
+          return G_SOURCE_REMOVE;
+        },
+        this);
+  }
+  return TRUE;
 }
 
 // Hosts fix the panel's thickness and take the icon's length from its

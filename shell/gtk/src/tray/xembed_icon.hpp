@@ -10,7 +10,7 @@
 
 #include <gtk/gtk.h>
 
-#include "glib_ptr.hpp"
+#include "glib_owned.hpp"
 #include "shell/geometry.hpp"
 #include "shell/platform.hpp"
 #include "tray_manager_watch.hpp"
@@ -47,6 +47,8 @@ private:
   void create_plug();
   void send_dock_request();
   void connect_signals();
+  void connect_drawing();
+  void connect_pointer();
   void publish_tooltip_property();
   [[nodiscard]] bool query_tooltip(GtkTooltip *tooltip) const;
   [[nodiscard]] bool draw(cairo_t *cr);
@@ -59,6 +61,17 @@ private:
   void pointer_moved(double window_x, double window_y);
   void popup_menu(const GdkEvent *trigger);
   void menu_closed();
+
+  // Signal handlers, with the signals' own arguments.
+  gboolean on_draw(GtkWidget *plug, cairo_t *cr);
+  void on_size_allocate(GtkWidget *plug, GdkRectangle *allocation);
+  gboolean on_query_tooltip(GtkWidget *plug, gint x, gint y, gboolean keyboard,
+                            GtkTooltip *tooltip);
+  gboolean on_button_event(GtkWidget *plug, GdkEventButton *event);
+  gboolean on_crossing_event(GtkWidget *plug, GdkEventCrossing *event);
+  gboolean on_motion_event(GtkWidget *plug, GdkEventMotion *event);
+  gboolean on_delete(GtkWidget *plug, GdkEvent *event);
+  void on_menu_deactivate(GtkMenuShell *menu);
   [[nodiscard]] bool pointer_over_icon() const;
   void emit(TrayIconEvent::Kind kind, double window_x, double window_y, MouseButton button,
             ButtonState state);

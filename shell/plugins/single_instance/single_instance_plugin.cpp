@@ -8,6 +8,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include "app_access.hpp"
 #include "hand_over_worker.hpp"
 #include "second_launch.hpp"
 #include "shell/app.hpp"
@@ -140,7 +141,7 @@ private:
   // callback never holds up the listener. The app is held weakly: neither
   // the listener nor a waiting hand-over keeps it alive.
   [[nodiscard]] Listener::Deliver deliverer(const AppHandle &app) {
-    return [runtime = std::weak_ptr(app.runtime()), callback = callback_,
+    return [runtime = std::weak_ptr(shell::detail::runtime_of(app)), callback = callback_,
             worker = worker_](SecondLaunch launch) {
       if (!callback)
         return;
