@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "shared_trust.hpp"
+
 namespace shell::http {
 
 namespace {
@@ -80,6 +82,13 @@ SoupClient::SoupClient(std::optional<UrlScope> scope, const std::optional<std::s
       cookie_file ? soup_cookie_jar_text_new(cookie_file->c_str(), FALSE) : soup_cookie_jar_new();
   soup_session_add_feature(session_, SOUP_SESSION_FEATURE(jar));
   g_object_unref(jar);
+  // One parsed trust store for all the session's connections instead of one
+  // each; a session without a database would trust nothing, so it keeps
+  // libsoup's own when there is no system database.
+  if (GTlsDatabase *trust = shared_system_trust_new()) {
+    soup_session_set_tls_database(session_, trust);
+    g_object_unref(trust);
+  }
 }
 
 SoupClient::~SoupClient() {
