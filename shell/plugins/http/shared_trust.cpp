@@ -4,7 +4,9 @@ namespace {
 
 struct SharedTrust {
   GTlsDatabase parent;
-  GTlsDatabase *trust;
+  GMutex lock;
+  GTlsDatabase *trust; // the system's, once asked for
+  bool asked;
 };
 
 struct SharedTrustClass {
@@ -14,47 +16,74 @@ struct SharedTrustClass {
 GType shared_trust_get_type();
 G_DEFINE_TYPE(SharedTrust, shared_trust, G_TYPE_TLS_DATABASE)
 
-GTlsDatabase *trust_of(GTlsDatabase *self) {
-  return G_TYPE_CHECK_INSTANCE_CAST(self, shared_trust_get_type(), SharedTrust)->trust;
+SharedTrust *shared_of(gpointer self) {
+  return G_TYPE_CHECK_INSTANCE_CAST(self, shared_trust_get_type(), SharedTrust);
+}
+
+// The system database (null when the backend has none, which then trusts no
+// chain). Called from the main thread, TLS handshake threads and the warm-up.
+GTlsDatabase *trust_of(GTlsDatabase *database) {
+  SharedTrust *self = shared_of(database);
+  g_mutex_lock(&self->lock);
+  if (!self->asked) {
+    self->trust = g_tls_backend_get_default_database(g_tls_backend_get_default());
+    self->asked = true;
+  }
+  g_mutex_unlock(&self->lock);
+  return self->trust;
 }
 
 GTlsCertificateFlags verify_chain(GTlsDatabase *self, GTlsCertificate *chain, const gchar *purpose,
                                   GSocketConnectable *identity, GTlsInteraction *interaction,
                                   GTlsDatabaseVerifyFlags flags, GCancellable *cancellable,
                                   GError **error) {
-  return g_tls_database_verify_chain(trust_of(self), chain, purpose, identity, interaction, flags,
+  GTlsDatabase *trust = trust_of(self);
+  if (!trust) {
+    g_set_error_literal(error, G_TLS_ERROR, G_TLS_ERROR_MISC, "no system trust store");
+    return G_TLS_CERTIFICATE_GENERIC_ERROR;
+  }
+  return g_tls_database_verify_chain(trust, chain, purpose, identity, interaction, flags,
                                      cancellable, error);
 }
 
 gchar *create_certificate_handle(GTlsDatabase *self, GTlsCertificate *certificate) {
-  return g_tls_database_create_certificate_handle(trust_of(self), certificate);
+  GTlsDatabase *trust = trust_of(self);
+  return trust ? g_tls_database_create_certificate_handle(trust, certificate) : nullptr;
 }
 
 GTlsCertificate *lookup_certificate_for_handle(GTlsDatabase *self, const gchar *handle,
                                                GTlsInteraction *interaction,
                                                GTlsDatabaseLookupFlags flags,
                                                GCancellable *cancellable, GError **error) {
-  return g_tls_database_lookup_certificate_for_handle(trust_of(self), handle, interaction, flags,
-                                                      cancellable, error);
+  GTlsDatabase *trust = trust_of(self);
+  return trust ? g_tls_database_lookup_certificate_for_handle(trust, handle, interaction, flags,
+                                                              cancellable, error)
+               : nullptr;
 }
 
 GTlsCertificate *lookup_certificate_issuer(GTlsDatabase *self, GTlsCertificate *certificate,
                                            GTlsInteraction *interaction,
                                            GTlsDatabaseLookupFlags flags, GCancellable *cancellable,
                                            GError **error) {
-  return g_tls_database_lookup_certificate_issuer(trust_of(self), certificate, interaction, flags,
-                                                  cancellable, error);
+  GTlsDatabase *trust = trust_of(self);
+  return trust ? g_tls_database_lookup_certificate_issuer(trust, certificate, interaction, flags,
+                                                          cancellable, error)
+               : nullptr;
 }
 
 GList *lookup_certificates_issued_by(GTlsDatabase *self, GByteArray *issuer_raw_dn,
                                      GTlsInteraction *interaction, GTlsDatabaseLookupFlags flags,
                                      GCancellable *cancellable, GError **error) {
-  return g_tls_database_lookup_certificates_issued_by(trust_of(self), issuer_raw_dn, interaction,
-                                                      flags, cancellable, error);
+  GTlsDatabase *trust = trust_of(self);
+  return trust ? g_tls_database_lookup_certificates_issued_by(trust, issuer_raw_dn, interaction,
+                                                              flags, cancellable, error)
+               : nullptr;
 }
 
 void shared_trust_finalize(GObject *object) {
-  g_clear_object(&G_TYPE_CHECK_INSTANCE_CAST(object, shared_trust_get_type(), SharedTrust)->trust);
+  SharedTrust *self = shared_of(object);
+  g_clear_object(&self->trust);
+  g_mutex_clear(&self->lock);
   G_OBJECT_CLASS(shared_trust_parent_class)->finalize(object);
 }
 
@@ -70,26 +99,31 @@ void shared_trust_class_init(SharedTrustClass *klass) {
 }
 
 void shared_trust_init(SharedTrust *self) {
+  g_mutex_init(&self->lock);
   self->trust = nullptr;
+  self->asked = false;
+}
+
+gpointer warm_up(gpointer shared) {
+  (void)trust_of(G_TLS_DATABASE(shared));
+  g_object_unref(shared);
+  return nullptr;
 }
 
 } // namespace
 
 namespace shell::http {
 
-GTlsDatabase *shared_trust_database_new(GTlsDatabase *trust) {
-  auto *self = static_cast<SharedTrust *>(g_object_new(shared_trust_get_type(), nullptr));
-  self->trust = G_TLS_DATABASE(g_object_ref(trust));
-  return G_TLS_DATABASE(self);
+GTlsDatabase *shared_system_trust_new() {
+  return G_TLS_DATABASE(g_object_new(shared_trust_get_type(), nullptr));
 }
 
-GTlsDatabase *shared_system_trust_new() {
-  GTlsDatabase *system = g_tls_backend_get_default_database(g_tls_backend_get_default());
-  if (!system)
-    return nullptr;
-  GTlsDatabase *shared = shared_trust_database_new(system);
-  g_object_unref(system);
-  return shared;
+void warm_up_in_background(GTlsDatabase *shared) {
+  GThread *thread = g_thread_try_new("tls-warm-up", warm_up, g_object_ref(shared), nullptr);
+  if (thread)
+    g_thread_unref(thread);
+  else
+    g_object_unref(shared);
 }
 
 } // namespace shell::http

@@ -83,12 +83,11 @@ SoupClient::SoupClient(std::optional<UrlScope> scope, const std::optional<std::s
   soup_session_add_feature(session_, SOUP_SESSION_FEATURE(jar));
   g_object_unref(jar);
   // One parsed trust store for all the session's connections instead of one
-  // each; a session without a database would trust nothing, so it keeps
-  // libsoup's own when there is no system database.
-  if (GTlsDatabase *trust = shared_system_trust_new()) {
-    soup_session_set_tls_database(session_, trust);
-    g_object_unref(trust);
-  }
+  // each, made ready off the main thread before the first request needs it.
+  GTlsDatabase *trust = shared_system_trust_new();
+  soup_session_set_tls_database(session_, trust);
+  warm_up_in_background(trust);
+  g_object_unref(trust);
 }
 
 SoupClient::~SoupClient() {
