@@ -1,32 +1,10 @@
 #include "search_url.hpp"
 
-#include <array>
-
-#include "shell/url_pattern.hpp"
+#include "shell/percent_encoding.hpp"
+#include "shell/url.hpp"
 
 namespace radio_velmora_tray {
 namespace {
-
-constexpr std::array<char, 16> hex_digits{'0', '1', '2', '3', '4', '5', '6', '7',
-                                          '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
-
-void append_escaped(std::string &out, unsigned char byte) {
-  out += '%';
-  out += hex_digits[byte >> 4];
-  out += hex_digits[byte & 0x0F];
-}
-
-[[nodiscard]] bool is_ascii_alphanumeric(unsigned char byte) {
-  return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
-         (byte >= 'a' && byte <= 'z');
-}
-
-[[nodiscard]] bool needs_escape_in_segment(unsigned char byte) {
-  if (byte < 0x20 || byte >= 0x7F)
-    return true;
-  constexpr std::string_view special = " \"#%/<>?\\`{}";
-  return special.find(static_cast<char>(byte)) != std::string_view::npos;
-}
 
 // Parses "https://" + host + path; the error describes why it does not parse.
 [[nodiscard]] shell::Result<shell::ParsedUrl> parse_base(std::string_view host,
@@ -43,33 +21,16 @@ void append_escaped(std::string &out, unsigned char byte) {
 } // namespace
 
 std::string form_encode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (is_ascii_alphanumeric(byte) || byte == '*' || byte == '-' || byte == '.' || byte == '_')
-      out += c;
-    else if (byte == ' ')
-      out += '+';
-    else
-      append_escaped(out, byte);
-  }
-  return out;
+  return shell::percent_encode(text, shell::PercentEncodeSet::Form);
 }
 
 std::string path_segment_encode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte == '\t' || byte == '\n' || byte == '\r')
-      continue;
-    if (needs_escape_in_segment(byte))
-      append_escaped(out, byte);
-    else
-      out += c;
-  }
-  return out;
+  std::string kept;
+  kept.reserve(text.size());
+  for (const char c : text)
+    if (c != '\t' && c != '\n' && c != '\r')
+      kept += c;
+  return shell::percent_encode(kept, shell::PercentEncodeSet::PathSegment);
 }
 
 void append_search_query(std::string &query, std::size_t start, std::string_view value) {

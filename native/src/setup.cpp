@@ -1,6 +1,8 @@
 #include "setup.hpp"
 
-#include <span>
+#include <optional>
+#include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -9,7 +11,6 @@
 #include "popup_window.hpp"
 #include "shell/image.hpp"
 #include "shell/menu.hpp"
-#include "shell/platform.hpp"
 #include "shell/plugins/autostart.hpp"
 #include "shell/tray.hpp"
 #include "tray_events.hpp"
@@ -48,58 +49,73 @@ struct TrayMenu {
   MenuItems kept;
 };
 
-struct ItemText {
-  const char *id;
-  const char *text;
+// Lays the tray menu's entries out from top to bottom; after the first
+// failure no further entry is made and `menu` reports it.
+class MenuLayout {
+public:
+  explicit MenuLayout(const shell::AppHandle &app) : app_(app) {}
+
+  std::optional<shell::MenuItem> item(std::string id, std::string text) {
+    return add([&] { return shell::MenuItem::create(app_, std::move(id), std::move(text), true); });
+  }
+  std::optional<shell::CheckMenuItem> check(std::string id, std::string text, bool checked) {
+    return add([&] {
+      return shell::CheckMenuItem::create(app_, std::move(id), std::move(text), true, checked);
+    });
+  }
+  void separator() {
+    add([&] { return shell::Separator::create(app_); });
+  }
+
+  [[nodiscard]] shell::Result<shell::Menu> menu() {
+    if (failure_)
+      return std::unexpected(std::move(*failure_));
+    return shell::Menu::with_items(app_, std::move(entries_));
+  }
+
+private:
+  // Makes the entry with `create` unless an earlier one failed, and puts it
+  // next in the menu.
+  template <class Create>
+  using Made = std::optional<typename std::invoke_result_t<Create>::value_type>;
+
+  template <class Create> Made<Create> add(Create create) {
+    Made<Create> made;
+    if (failure_)
+      return made;
+    if (auto entry = create()) {
+      entries_.emplace_back(*entry);
+      made = std::move(*entry);
+    } else {
+      failure_ = std::move(entry.error());
+    }
+    return made;
+  }
+
+  const shell::AppHandle &app_;
+  std::vector<shell::MenuEntry> entries_;
+  std::optional<shell::Error> failure_;
 };
 
-constexpr ItemText items_above_autostart[] = {
-    {"toggle_window", "Pokaż okno"}, {"toggle_play", "Odtwórz"}, {"refresh", "Odśwież informacje"}};
-constexpr ItemText items_below_autostart[] = {{"website", "Strona Radio Velmora"},
-                                              {"quit", "Zamknij"}};
-
-[[nodiscard]] shell::Result<std::vector<shell::MenuItem>>
-create_items(const shell::AppHandle &app, std::span<const ItemText> texts) {
-  std::vector<shell::MenuItem> items;
-  for (const auto &[id, text] : texts) {
-    auto item = shell::MenuItem::create(app, id, text, true);
-    if (!item)
-      return std::unexpected(item.error());
-    items.push_back(std::move(*item));
-  }
-  return items;
-}
-
 [[nodiscard]] shell::Result<TrayMenu> build_menu(const shell::AppHandle &app) {
-  auto above = create_items(app, items_above_autostart);
-  if (!above)
-    return std::unexpected(above.error());
   // A failed question leaves the mark clear.
   const bool autostart_on =
       app.state<shell::plugins::AutoLaunchManager>().is_enabled().value_or(false);
-  auto autostart = shell::CheckMenuItem::create(app, "autostart", "Uruchamiaj przy starcie systemu",
-                                                true, autostart_on);
-  if (!autostart)
-    return std::unexpected(autostart.error());
-  auto below = create_items(app, items_below_autostart);
-  if (!below)
-    return std::unexpected(below.error());
-  std::vector<shell::Separator> separators;
-  for (int i = 0; i < 2; ++i) {
-    auto separator = shell::Separator::create(app);
-    if (!separator)
-      return std::unexpected(separator.error());
-    separators.push_back(std::move(*separator));
-  }
 
-  const shell::MenuItem &toggle_window = (*above)[0];
-  const shell::MenuItem &toggle_play = (*above)[1];
-  const shell::MenuItem &refresh = (*above)[2];
-  auto menu = shell::Menu::with_items(app, {toggle_window, toggle_play, separators[0], refresh,
-                                            *autostart, separators[1], (*below)[0], (*below)[1]});
+  MenuLayout layout(app);
+  auto toggle_window = layout.item("toggle_window", "Pokaż okno");
+  auto toggle_play = layout.item("toggle_play", "Odtwórz");
+  layout.separator();
+  layout.item("refresh", "Odśwież informacje");
+  auto autostart = layout.check("autostart", "Uruchamiaj przy starcie systemu", autostart_on);
+  layout.separator();
+  layout.item("website", "Strona Radio Velmora");
+  layout.item("quit", "Zamknij");
+
+  auto menu = layout.menu();
   if (!menu)
     return std::unexpected(menu.error());
-  return TrayMenu{std::move(*menu), MenuItems{toggle_window, toggle_play, *autostart}};
+  return TrayMenu{std::move(*menu), MenuItems{*toggle_window, *toggle_play, *autostart}};
 }
 
 [[nodiscard]] shell::Result<void> build_tray(const shell::AppHandle &app, shell::Menu menu) {
@@ -129,7 +145,8 @@ create_items(const shell::AppHandle &app, std::span<const ItemText> texts) {
 
 shell::Result<void> setup_app(shell::App &app) {
   const shell::AppHandle handle = app.handle();
-  handle.platform().set_accessory_policy();
+  if (auto policy = handle.set_accessory_policy(); !policy)
+    return policy;
   if (auto windows = build_windows(handle); !windows)
     return windows;
   auto menu = build_menu(handle);

@@ -114,8 +114,11 @@ const AppContext &AppHandle::context() const {
   return *runtime_->context;
 }
 
-Platform &AppHandle::platform() const {
-  return *runtime_->platform;
+Result<void> AppHandle::set_accessory_policy() const {
+  return on_main<void>(*runtime_, [&]() -> Result<void> {
+    runtime_->platform->set_accessory_policy();
+    return {};
+  });
 }
 
 } // namespace shell

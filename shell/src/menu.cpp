@@ -1,4 +1,4 @@
-#include "runtime.hpp"
+#include "app_access.hpp"
 
 namespace shell {
 
@@ -7,7 +7,7 @@ namespace {
 std::shared_ptr<detail::MenuEntryCore> make_entry(const AppHandle &app,
                                                   MenuEntryDefinition definition) {
   auto core = std::make_shared<detail::MenuEntryCore>();
-  core->runtime = app.runtime();
+  core->runtime = detail::runtime_of(app);
   core->kind = definition.kind;
   core->id = std::move(definition.id);
   core->text = std::move(definition.text);

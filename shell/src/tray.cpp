@@ -1,4 +1,4 @@
-#include "runtime.hpp"
+#include "app_access.hpp"
 #include "text.hpp"
 
 namespace shell {
@@ -84,7 +84,7 @@ TrayIconBuilder &TrayIconBuilder::on_menu_event(MenuEventHandler handler) {
 }
 
 Result<TrayIcon> TrayIconBuilder::build(const AppHandle &app) {
-  detail::Runtime &runtime = *app.runtime();
+  detail::Runtime &runtime = *detail::runtime_of(app);
   return detail::on_main<TrayIcon>(runtime, [&]() -> Result<TrayIcon> {
     {
       const std::lock_guard lock(runtime.registry_mutex);

@@ -1,4 +1,4 @@
-#include "runtime.hpp"
+#include "app_access.hpp"
 #include "text.hpp"
 
 namespace shell {
@@ -65,7 +65,7 @@ Result<void> Window::on_window_event(std::function<void(const WindowEvent &)> li
 
 WebviewWindowBuilder::WebviewWindowBuilder(const AppHandle &app, std::string label,
                                            std::string page)
-    : runtime_(app.runtime()) {
+    : runtime_(detail::runtime_of(app)) {
   attributes_.label = std::move(label);
   attributes_.page = std::move(page);
 }

@@ -8,6 +8,16 @@
 # A permission object carries the HTTP plugin's URL scope; "@VAR@" is replaced by the value
 # of the CMake variable VAR, which must be defined.
 
+# rvt_permission_set(NAME COMMANDS command... INCLUDES set...): one set of the permission
+# catalogue (shell/plugins/catalogue.cmake), the commands it allows and the sets it includes.
+function(rvt_permission_set name)
+  cmake_parse_arguments(P "" "" "COMMANDS;INCLUDES" ${ARGN})
+  string(MAKE_C_IDENTIFIER "${name}" key)
+  set_property(GLOBAL PROPERTY RVT_PERMISSION_${key}_DEFINED TRUE)
+  set_property(GLOBAL PROPERTY RVT_PERMISSION_${key}_COMMANDS ${P_COMMANDS})
+  set_property(GLOBAL PROPERTY RVT_PERMISSION_${key}_INCLUDES ${P_INCLUDES})
+endfunction()
+
 # The commands of a permission set and of the sets it includes; appends to COMMANDS.
 function(_rvt_expand_permission name)
   string(MAKE_C_IDENTIFIER "${name}" key)

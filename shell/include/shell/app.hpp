@@ -26,6 +26,7 @@ class App;
 
 namespace detail {
 struct Runtime;
+struct HandleAccess; // the shell's own way into a handle (shell/src/app_access.hpp)
 [[noreturn]] void state_missing(std::string_view type_name) noexcept;
 [[nodiscard]] std::string type_name(const std::type_info &type);
 void *find_state(const Runtime &runtime, std::type_index type);
@@ -85,13 +86,16 @@ public:
   // thread" when the system cannot start one.
   void spawn(std::function<void()> task) const;
 
+  // The process keeps out of docks, task bars and pagers.
+  Result<void> set_accessory_policy() const;
+
   [[nodiscard]] const Clock &clock() const;
   [[nodiscard]] const AppContext &context() const;
-  [[nodiscard]] Platform &platform() const;
 
   [[nodiscard]] const std::shared_ptr<detail::Runtime> &runtime() const { return runtime_; }
 
 private:
+  friend struct detail::HandleAccess;
   bool manage_erased(std::type_index type, std::shared_ptr<void> value) const;
   std::shared_ptr<detail::Runtime> runtime_;
 };

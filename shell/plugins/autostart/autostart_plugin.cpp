@@ -1,6 +1,7 @@
 // The start-at-login plugin: the platform's way of starting the program at
 // login, as the managed `AutoLaunchManager`. Errors are values.
 
+#include "app_access.hpp"
 #include "shell/app.hpp"
 #include "shell/platform.hpp"
 #include "shell/plugins/autostart.hpp"
@@ -43,8 +44,8 @@ public:
   Result<void> initialize(AppHandle &app) override {
     const AutostartConfig config{settings_.app_name.value_or(app.context().identity.product_name),
                                  settings_.args};
-    app.manage_shared<AutoLaunchManager>(
-        std::make_shared<PlatformAutoLaunch>(app.platform().make_autostart(config, app.context())));
+    app.manage_shared<AutoLaunchManager>(std::make_shared<PlatformAutoLaunch>(
+        shell::detail::platform_of(app).make_autostart(config, app.context())));
     return {};
   }
 

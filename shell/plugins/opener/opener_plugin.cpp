@@ -1,6 +1,7 @@
 // The opener plugin: the desktop's default handler for URLs, as the managed
 // `Opener`. Pages get nothing of it; the application opens links itself.
 
+#include "app_access.hpp"
 #include "shell/app.hpp"
 #include "shell/platform.hpp"
 #include "shell/plugins/opener.hpp"
@@ -28,7 +29,8 @@ public:
   [[nodiscard]] std::string_view name() const override { return "opener"; }
 
   Result<void> initialize(AppHandle &app) override {
-    app.manage_shared<Opener>(std::make_shared<PlatformOpener>(app.platform().make_opener()));
+    app.manage_shared<Opener>(
+        std::make_shared<PlatformOpener>(shell::detail::platform_of(app).make_opener()));
     return {};
   }
 };

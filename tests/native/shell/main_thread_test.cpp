@@ -68,6 +68,13 @@ TEST_F(MainThread, HandleCallsFromManyThreadsAllComplete) {
   EXPECT_EQ(fixture_.platform->window("main")->calls.size(), 16U);
 }
 
+TEST_F(MainThread, TheAccessoryPolicyIsSetFromAnyThread) {
+  ASSERT_FALSE(app_->on_main_thread());
+  ASSERT_FALSE(fixture_.platform->accessory_policy_set());
+  EXPECT_TRUE(app_->set_accessory_policy().has_value());
+  EXPECT_TRUE(fixture_.platform->accessory_policy_set());
+}
+
 TEST_F(MainThread, PostedWorkRunsOnTheMainThreadLater) {
   std::promise<std::thread::id> ran_on;
   app_->run_on_main_thread([&] { ran_on.set_value(std::this_thread::get_id()); });

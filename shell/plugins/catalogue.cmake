@@ -5,15 +5,7 @@
 # paths, images, web views or resources, so their core sets are empty; the opener and
 # start-at-login plugins offer pages nothing, so no set names them.
 #
-#   rvt_permission_set(NAME COMMANDS command... INCLUDES set...)
-
-function(rvt_permission_set name)
-  cmake_parse_arguments(P "" "" "COMMANDS;INCLUDES" ${ARGN})
-  string(MAKE_C_IDENTIFIER "${name}" key)
-  set_property(GLOBAL PROPERTY RVT_PERMISSION_${key}_DEFINED TRUE)
-  set_property(GLOBAL PROPERTY RVT_PERMISSION_${key}_COMMANDS ${P_COMMANDS})
-  set_property(GLOBAL PROPERTY RVT_PERMISSION_${key}_INCLUDES ${P_INCLUDES})
-endfunction()
+# Each set is declared with rvt_permission_set (tools/capabilities/resolve_grant.cmake).
 
 rvt_permission_set(core:event:default
   COMMANDS plugin:event|listen plugin:event|unlisten plugin:event|emit plugin:event|emit_to)
