@@ -87,10 +87,17 @@ def troughs(rows, key, since=0, stretch=10):
     return [lows[index] for index in sorted(lows)]
 
 
+GROWTH_GOAL = 5  # KiB/min of anonymous PSS after the warm-up
+
+
 def trough_lines(rows, since, stretch=10):
-    """Each process's anonymous PSS troughs per stretch, in MiB, as report lines."""
-    lines = [f"  troughs of anonymous PSS per {stretch} min after warm-up (MiB):"]
+    """Each process's anonymous PSS troughs per stretch, in MiB, and whether
+    its slope after the warm-up meets the growth goal, as report lines."""
+    lines = [f"  troughs of anonymous PSS per {stretch} min after warm-up (MiB), and the goal "
+             f"(slope under {GROWTH_GOAL} KiB/min):"]
     for key in [key for key in rows[-1] if key.endswith("Pss_Anon")]:
         lows = troughs(rows, key, since, stretch)
-        lines.append(f"    {key:31} " + " ".join(f"{low / 1024:.1f}" for low in lows))
+        met = "met" if slope(rows, key, since) < GROWTH_GOAL else "not met"
+        lines.append(f"    {key:31} " + " ".join(f"{low / 1024:.1f}" for low in lows) +
+                     f"  ({met})")
     return lines
