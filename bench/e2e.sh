@@ -6,7 +6,7 @@
 #
 #   bench/e2e.sh FIGURE [BUILD_DIR]       (default BUILD_DIR: build)
 #
-# FIGURE is one of start, memory, cpu, wakeups, long-run, webkit-stream
+# FIGURE is one of start, memory, cpu, wakeups, long-run, webkit-stream, faults
 # (bench/e2e/<figure>.py, dashes as underscores).
 # The figures are printed and kept in BUILD_DIR/bench-e2e/results/; logs of
 # the run are in BUILD_DIR/bench-e2e/run/.

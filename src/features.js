@@ -3,9 +3,10 @@
 (function () {
   "use strict";
 
-  // Station settings, compiled in; the native side and the HTTP scope use the same values.
-  const STREAM_HOST = "stream.radiovelmora.pl";
-  const STREAM_PORT = 11608;
+  // Station settings: the build puts the CMake settings in, as it does for the native side and
+  // the HTTP scope.
+  const STREAM_HOST = "@RVT_STREAM_HOST@";
+  const STREAM_PORT = "@RVT_STREAM_PORT@";
 
   const HISTORY_URL = `https://${STREAM_HOST}:${STREAM_PORT}/played?sid=1&type=json`;
   const STATION_NAME = "Radio Velmora";

@@ -3,13 +3,14 @@
 (function () {
   "use strict";
 
-  // Station settings, compiled in; the native side and the HTTP scope use the same values.
-  const STREAM_HOST = "stream.radiovelmora.pl";
-  const STREAM_PORT = 11608;
-  const WIDGET_HOST = "widgets.radiovelmora.pl";
-  const SITE_HOST = "radiovelmora.pl";
-  const PROVIDER_RADIO = "1";
-  const PROVIDER_HASH = "b4e2a";
+  // Station settings: the build puts the CMake settings in, as it does for the native side and
+  // the HTTP scope.
+  const STREAM_HOST = "@RVT_STREAM_HOST@";
+  const STREAM_PORT = "@RVT_STREAM_PORT@";
+  const WIDGET_HOST = "@RVT_WIDGET_HOST@";
+  const SITE_HOST = "@RVT_SITE_HOST@";
+  const PROVIDER_RADIO = "@RVT_WIDGET_RADIO@";
+  const PROVIDER_HASH = "@RVT_WIDGET_HASH@";
 
   const STATS_URL = `https://${STREAM_HOST}:${STREAM_PORT}/stats?sid=1&json=1`;
   const WIDGET_URL =
@@ -25,6 +26,7 @@
   const REQUEST_TIMEOUT_MS = 9000;
   const COVER_TIMEOUT_MS = 12000;
   const COVER_CACHE_SIZE = 30;
+  const MAX_SONG_LINE_LENGTH = 500;
 
   const shell = window.shell;
   const invoke = shell.invoke.bind(shell);
@@ -71,6 +73,19 @@
 
   function textOf(value) {
     return value ? String(value) : "";
+  }
+
+  // Real song lines stay under a few hundred characters (the tooltip shows
+  // 120), so a longer one from outside is cut where it is read, before any
+  // repair or splitting, and no page or the native side ever holds more of
+  // it. Only text is cut; any other value keeps its meaning. A cut that would
+  // split a surrogate pair drops its first half.
+  function songLineOf(value) {
+    if (typeof value !== "string" || value.length <= MAX_SONG_LINE_LENGTH) {
+      return value;
+    }
+    const cut = value.slice(0, MAX_SONG_LINE_LENGTH);
+    return /[\ud800-\udbff]$/.test(cut) ? cut.slice(0, -1) : cut;
   }
 
   // Replaces `symbol` wherever `shouldReplace(before, after, index)` holds,
@@ -158,23 +173,29 @@
 
   // ---- Requests -----------------------------------------------------------
 
-  function withTimeout(promise, ms) {
+  // On time-out the request is aborted too, so that its connection and
+  // whatever part of the body has come are let go at once.
+  function withTimeout(promise, ms, onTimeout) {
     let timer;
     const timeout = new Promise((_, reject) => {
-      timer = setTimeout(() => reject(new Error("Request timed out")), ms);
+      timer = setTimeout(() => {
+        onTimeout();
+        reject(new Error("Request timed out"));
+      }, ms);
     });
     return Promise.race([promise, timeout]).finally(() => clearTimeout(timer));
   }
 
   function fetchText(url, timeoutMs = REQUEST_TIMEOUT_MS) {
+    const controller = new AbortController();
     const request = (async () => {
-      const response = await httpFetch(url, { method: "GET", cache: "no-store" });
+      const response = await httpFetch(url, { method: "GET", cache: "no-store", signal: controller.signal });
       if (!(response.status >= 200 && response.status <= 299)) {
         throw new Error("Request failed: " + response.status);
       }
       return response.text();
     })();
-    return withTimeout(request, timeoutMs);
+    return withTimeout(request, timeoutMs, () => controller.abort());
   }
 
   // The widget may wrap its JSON in one pair of parentheses.
@@ -245,7 +266,7 @@
       return "";
     }
     const wanted = songLine.toLowerCase();
-    const row = history.find((entry) => repairPolishTitle(entry?.title).toLowerCase() === wanted);
+    const row = history.find((entry) => repairPolishTitle(songLineOf(entry?.title)).toLowerCase() === wanted);
     return row ? normalizeCoverUrl(row.albumCover) : "";
   }
 
@@ -260,9 +281,11 @@
     const nowData = info?.getNowData || info?.getXML || {};
     const nowReal = info?.getNowDataReal?.now || {};
     // The statistics change the moment a song starts; the widget trails them.
-    const songLine = repairPolishTitle(stats?.songtitle || nowData.songtitle || "");
+    const statsLine = songLineOf(stats?.songtitle);
+    const widgetLine = songLineOf(nowData.songtitle);
+    const songLine = repairPolishTitle(statsLine || widgetLine || "");
     const { artist, title, raw } = splitSongTitle(songLine);
-    const widgetIsCurrent = repairPolishTitle(nowData.songtitle).trim().toLowerCase() === songLine.trim().toLowerCase();
+    const widgetIsCurrent = repairPolishTitle(widgetLine).trim().toLowerCase() === songLine.trim().toLowerCase();
     const coverUrl =
       (widgetIsCurrent &&
         (normalizeCoverUrl(nowData.currentalbumcover) || normalizeCoverUrl(widget?.response?.coverjson?.img_src))) ||
@@ -385,7 +408,7 @@
         throw new Error("Metadata endpoints are unavailable");
       }
       metadata = buildMetadata(stats, widget);
-      statsSong = repairPolishTitle(stats?.songtitle);
+      statsSong = repairPolishTitle(songLineOf(stats?.songtitle));
       if (!metadata.coverUrl) {
         // Keep a cover already found for this song from blinking out between polls.
         const carried = lastMetadata && lastMetadata.raw === metadata.raw ? lastMetadata.coverUrl : "";

@@ -13,6 +13,10 @@
   const VOLUME_REAPPLY_MS = 30;
   const COVER_SWAP_MS = 40;
   const COVER_UNFADE_MS = 600;
+  // A stream that has sent no data for this long, once the element has said so (`stalled`, after
+  // some 3 s without data, or `waiting`, when playback has run dry), counts as a failed
+  // connection: a network hiccup of a few seconds recovers well within it.
+  const STALL_LIMIT_MS = 10000;
 
   const PLAY_SVG =
     '<svg viewBox="0 0 24 24" fill="currentColor" aria-hidden="true"><path d="M8 5.14v14l11-7-11-7z"/></svg>';
@@ -68,6 +72,7 @@
 
   // The connection attempt now running; failure reports of any other attempt are stale.
   let connection = null;
+  let stallTimer = null;
   let coverSwapTimer = null;
   let coverUnfadeTimer = null;
   let pendingCover = null;
@@ -106,10 +111,33 @@
     }
   }
 
+  function clearStallTimer() {
+    clearTimeout(stallTimer);
+    stallTimer = null;
+  }
+
+  // Only a connection that has played can stall; one that never starts is the play request's to fail.
+  function watchForStall() {
+    if (!state.isPlaying || stallTimer !== null) return;
+    const attempt = connection;
+    stallTimer = setTimeout(() => {
+      stallTimer = null;
+      if (reportFailure(attempt, () => console.error("[Radio Velmora] Stream stalled"))) releaseStream();
+    }, STALL_LIMIT_MS);
+  }
+
+  // Ends the network connection.
+  function releaseStream() {
+    state.audio.pause();
+    state.audio.removeAttribute("src");
+    state.audio.load();
+  }
+
   function startPlayback(isRetry = false) {
     if (state.isPlaying || state.isStarting || !state.audio) return;
     state.wantsPlayback = true;
     clearReconnectTimer();
+    clearStallTimer();
     if (!isRetry) state.reconnectAttempts = 0;
     setPlaybackState(false, true);
 
@@ -133,13 +161,16 @@
   }
 
   // One failed connection acts once, however many reports it produces; nothing acts while playback is
-  // not wanted (a stop interrupted the attempt, or removing the source raised an error).
+  // not wanted (a stop interrupted the attempt, or removing the source raised an error). True when
+  // this report acted.
   function reportFailure(attempt, log) {
-    if (!state.wantsPlayback || attempt !== connection || attempt.failed) return;
+    if (!state.wantsPlayback || attempt !== connection || attempt.failed) return false;
     attempt.failed = true;
+    clearStallTimer();
     if (log) log();
     setPlaybackState(false);
     scheduleReconnect();
+    return true;
   }
 
   function stopPlayback() {
@@ -147,9 +178,8 @@
     state.wantsPlayback = false;
     connection = null;
     clearReconnectTimer();
-    state.audio.pause();
-    state.audio.removeAttribute("src");
-    state.audio.load();
+    clearStallTimer();
+    releaseStream();
     state.reconnectAttempts = 0;
     setPlaybackState(false);
   }
@@ -364,6 +394,11 @@
     audio.addEventListener("error", (event) =>
       reportFailure(connection, () => console.error("[Radio Velmora] Audio error", event))
     );
+    audio.addEventListener("stalled", watchForStall);
+    audio.addEventListener("waiting", watchForStall);
+    // Data has come again.
+    audio.addEventListener("progress", clearStallTimer);
+    audio.addEventListener("playing", clearStallTimer);
     elements.cover.addEventListener("error", showFallbackOnCoverError);
     elements.playButton.addEventListener("click", () => togglePlayback());
 

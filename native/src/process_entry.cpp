@@ -1,7 +1,6 @@
 #include "process_entry.hpp"
 
 #include <fcntl.h>
-#include <pthread.h>
 
 #include <cerrno>
 #include <csignal>
@@ -24,7 +23,8 @@ void open_null_on_closed_standard_descriptors() {
 void prepare_process() {
   open_null_on_closed_standard_descriptors();
   std::signal(SIGPIPE, SIG_IGN);
-  pthread_setname_np(pthread_self(), "main");
+  // On Linux the main thread's name is the process's name (ps, top, pkill
+  // read it), so the main thread keeps the executable's name.
 }
 
 } // namespace radio_velmora_tray

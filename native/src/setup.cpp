@@ -129,8 +129,8 @@ private:
           .tooltip("Radio Velmora")
           .menu(std::move(menu))
           .show_menu_on_left_click(false)
-          .on_tray_icon_event([app](const shell::TrayIcon &, const shell::TrayIconEvent &event) {
-            on_tray_icon_event(app, event);
+          .on_tray_icon_event([](const shell::TrayIcon &icon, const shell::TrayIconEvent &event) {
+            on_tray_icon_event(icon.app_handle(), event);
           })
           .on_menu_event([](const shell::AppHandle &handle, const shell::MenuEvent &event) {
             on_tray_menu_event(handle, event);

@@ -12,10 +12,22 @@
   }
   const post = channel.postMessage.bind(channel);
 
+  // JSON.stringify writes a lone surrogate as an escape ("\ud800") that the
+  // native JSON parser refuses, which would fail the whole message; such text
+  // crosses as U+FFFD instead. Escaped backslashes are matched first, so a
+  // literal "\\ud800" in the text stays as it is.
+  const ESCAPED_BACKSLASH_OR_SURROGATE = /\\\\|\\ud[89a-f][0-9a-f]{2}/g;
+
+  function wellFormedJson(value) {
+    return JSON.stringify(value).replace(ESCAPED_BACKSLASH_OR_SURROGATE, (match) =>
+      match === "\\\\" ? match : "\\ufffd",
+    );
+  }
+
   // Rejects with the command's own error value (a string for most commands).
   function invoke(command, args) {
     const message = { cmd: String(command), args: args === undefined ? null : args };
-    return new Promise((resolve) => resolve(post(JSON.stringify(message)))).then((text) => {
+    return new Promise((resolve) => resolve(post(wellFormedJson(message)))).then((text) => {
       const answer = JSON.parse(text);
       if (answer && answer.ok === true) {
         return answer.value;
@@ -110,6 +122,16 @@
     return new DOMException("The operation was aborted.", "AbortError");
   }
 
+  // A body is held whole in the page's memory until it has ended. The pages
+  // read small JSON documents (station statistics of about 1 KiB, widget
+  // data and play history of some KiB), so 1 MiB leaves a wide margin while
+  // a body that never ends, or a runaway one, fails instead of growing.
+  const MAX_BODY_BYTES = 1024 * 1024;
+
+  function bodyTooLarge() {
+    return new RangeError("the response body is larger than " + MAX_BODY_BYTES + " bytes");
+  }
+
   // Bodies that the page never reads are let go when their response is.
   const unreadBodies = new FinalizationRegistry((rid) => {
     invoke("plugin:http|fetch_cancel_body", { rid }).catch(() => {});
@@ -119,6 +141,36 @@
     const rid = head.rid;
     let used = false;
     let response = null;
+    const cancel = () => invoke("plugin:http|fetch_cancel_body", { rid }).catch(() => {});
+
+    async function readChunks() {
+      const chunks = [];
+      let length = 0;
+      for (;;) {
+        if (signal && signal.aborted) {
+          throw abortError();
+        }
+        const chunk = await invoke("plugin:http|fetch_read_body", { rid });
+        const bytes = decodeBase64(chunk.data);
+        length += bytes.length;
+        if (length > MAX_BODY_BYTES) {
+          // The native side stops reading and lets the request go.
+          cancel();
+          throw bodyTooLarge();
+        }
+        chunks.push(bytes);
+        if (chunk.done) {
+          break;
+        }
+      }
+      const body = new Uint8Array(length);
+      let offset = 0;
+      for (const bytes of chunks) {
+        body.set(bytes, offset);
+        offset += bytes.length;
+      }
+      return body;
+    }
 
     async function readBody() {
       if (used) {
@@ -126,32 +178,14 @@
       }
       used = true;
       unreadBodies.unregister(response);
-      const cancel = () => invoke("plugin:http|fetch_cancel_body", { rid }).catch(() => {});
       if (signal) {
         signal.addEventListener("abort", cancel, { once: true });
       }
       try {
-        const chunks = [];
-        let length = 0;
-        for (;;) {
-          if (signal && signal.aborted) {
-            throw abortError();
-          }
-          const chunk = await invoke("plugin:http|fetch_read_body", { rid });
-          const bytes = decodeBase64(chunk.data);
-          chunks.push(bytes);
-          length += bytes.length;
-          if (chunk.done) {
-            break;
-          }
-        }
-        const body = new Uint8Array(length);
-        let offset = 0;
-        for (const bytes of chunks) {
-          body.set(bytes, offset);
-          offset += bytes.length;
-        }
-        return body;
+        return await readChunks();
+      } catch (error) {
+        // A read that the abort cancelled fails with the native side's text.
+        throw signal && signal.aborted ? abortError() : error;
       } finally {
         if (signal) {
           signal.removeEventListener("abort", cancel);
@@ -193,6 +227,11 @@
     };
     const rid = await invoke("plugin:http|fetch", { clientConfig });
     const cancel = () => invoke("plugin:http|fetch_cancel", { rid }).catch(() => {});
+    // Aborted while the request was being made: it is never sent.
+    if (signal && signal.aborted) {
+      cancel();
+      throw abortError();
+    }
     if (signal) {
       signal.addEventListener("abort", cancel, { once: true });
     }

@@ -62,14 +62,16 @@ Result<App> Builder::build(AppContext context) {
   // The building thread is the main thread until App::run takes over.
   runtime.loop.mark_main_thread();
   runtime.context.emplace(std::move(context));
-  if (auto ready = runtime.platform->initialize(*runtime.context); !ready)
-    return std::unexpected(ready.error());
+  // Plugins first: a second launch is handed over, and the process ends,
+  // before the desktop is needed, so it also works where there is none.
   AppHandle app(runtime_);
   for (const auto &plugin : runtime.plugins) {
     if (auto started = plugin->initialize(app); !started)
       return fail(detail::cat(
           {"plugin ", plugin->name(), " failed to initialize: ", started.error().message}));
   }
+  if (auto ready = runtime.platform->initialize(*runtime.context); !ready)
+    return std::unexpected(ready.error());
   return App(runtime_);
 }
 

@@ -38,6 +38,10 @@ const std::string &TrayIcon::id() const {
   return core_->id;
 }
 
+AppHandle TrayIcon::app_handle() const {
+  return AppHandle(core_->runtime.lock());
+}
+
 Result<void> TrayIcon::set_tooltip(std::string text) const {
   return with_tray<void>(*core_, [&](NativeTray &tray) { return tray.set_tooltip(text); });
 }
@@ -112,7 +116,11 @@ Result<TrayIcon> TrayIconBuilder::build(const AppHandle &app) {
     TrayCallbacks callbacks;
     callbacks.on_icon_event = [weak = std::weak_ptr(core),
                                handler = icon_handler_](const TrayIconEvent &event) {
-      if (auto tray = weak.lock(); tray && handler)
+      auto tray = weak.lock();
+      if (!tray || !handler)
+        return;
+      // Held while the handler runs, for TrayIcon::app_handle().
+      if (const auto alive = tray->runtime.lock())
         handler(TrayIcon(tray), event);
     };
     callbacks.on_menu_event = [weak = runtime.self,

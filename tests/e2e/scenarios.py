@@ -143,14 +143,20 @@ class Scenarios:
         p.choose_from_menu(MENU["toggle_window"])
         wait_for("the popup to close", lambda: not p.visible("main"), timeout=5)
 
-    def dropped_stream_reconnects(self):
+    def play_then_end_stream(self, how):
+        """Plays from the menu, then has the station end the stream `how`;
+        gives the connection count before and when the stream ended."""
         p, s = self.player, self.station
         p.choose_from_menu(MENU["toggle_play"])
         wait_for("the stream", lambda: s.state()["open_streams"] == 1, timeout=15)
         wait_for("the tooltip to say Gra", lambda: p.tooltip().endswith("\nGra"), timeout=15)
         connections = s.state()["stream_connections"]
-        s.post("/stream/stop", how="drop")
-        dropped_at = time.monotonic()
+        s.post("/stream/stop", how=how)
+        return connections, time.monotonic()
+
+    def dropped_stream_reconnects(self):
+        s = self.station
+        connections, dropped_at = self.play_then_end_stream("drop")
         wait_for("a new stream connection",
                  lambda: s.state()["stream_connections"] > connections, timeout=20)
         delay = time.monotonic() - dropped_at
@@ -199,6 +205,79 @@ class Scenarios:
         finally:
             s.post("/fault", source="stats", mode="")
             s.post("/fault", source="widget", mode="")
+
+    def refresh_until_tooltip(self, what, condition, timeout=60):
+        """Asks for a refresh from the menu, and again every 20 s, until the
+        tooltip meets `condition`."""
+        p = self.player
+        deadline = time.monotonic() + timeout
+        while True:
+            p.choose_from_menu(MENU["refresh"])
+            left = deadline - time.monotonic()
+            try:
+                return wait_for(what, lambda: condition(p.tooltip()), timeout=min(20, left))
+            except AssertionError:
+                if time.monotonic() + 1 >= deadline:
+                    raise
+
+    def next_song_shows(self, artist, title, shown=None):
+        """Puts a song on air; its title (or `shown`) must reach the tooltip within 60 s."""
+        shown = shown or title
+        self.station.post("/track", artist=artist, title=title)
+        self.refresh_until_tooltip(f"{shown!r} in the tooltip", lambda text: shown in text)
+
+    def endless_metadata_body(self):
+        p, s = self.player, self.station
+        s.post("/fault", source="stats", mode="endless")
+        s.post("/fault", source="widget", mode="endless")
+        def let_go():
+            return {row["path"].split("?")[0].split("&")[0] for row in s.requests("")
+                    if row.get("event") == "endless-closed"} >= {"/stats", "/widgets,customBox/index"}
+
+        try:
+            # The program gives up both bodies at the cap; a poll of its own or the menu's
+            # refresh (asked again, as a refresh may already be under way) meets the fault.
+            self.refresh_until_tooltip("both endless bodies let go", lambda _: let_go(), timeout=45)
+        finally:
+            s.post("/fault", source="stats", mode="")
+            s.post("/fault", source="widget", mode="")
+        self.next_song_shows("Armia", "Niezwyciężony")
+
+    def huge_titles(self):
+        p, s = self.player, self.station
+        try:
+            s.post("/title-pad", size=1_000_000)
+            s.post("/track", artist="Closterkeller", title="Agnieszka")
+            self.refresh_until_tooltip("the cut megabyte title", lambda text: "Agnieszkaxxxx" in text)
+            s.post("/title-pad", size=50_000_000)
+            s.post("/track", artist="Closterkeller", title="Scarlett")
+            asked = len(s.requests("/stats"))
+            p.choose_from_menu(MENU["refresh"])
+            wait_for("a refresh of the 50 MB title", lambda: len(s.requests("/stats")) > asked,
+                     timeout=5)
+            time.sleep(3)
+            assert "Scarlett" not in p.tooltip(), "a title past the body cap was shown"
+        finally:
+            s.post("/title-pad", size=0)
+        self.next_song_shows("Voo Voo", "Nim stanie się tak")
+
+    def lone_surrogate_title(self):
+        self.next_song_shows("Kat", "Noc \ud800 Kruka", shown="Noc \ufffd Kruka")
+
+    def stalled_stream_reconnects(self):
+        p, s = self.player, self.station
+        connections, stalled_at = self.play_then_end_stream("stall")
+        wait_for("the tooltip to stop saying Gra", lambda: not p.tooltip().endswith("\nGra"),
+                 timeout=30)
+        wait_for("a new stream connection",
+                 lambda: s.state()["stream_connections"] > connections, timeout=30)
+        assert time.monotonic() - stalled_at <= 30, time.monotonic() - stalled_at
+        wait_for("the tooltip to say Gra again", lambda: p.tooltip().endswith("\nGra"), timeout=20)
+        p.choose_from_menu(MENU["toggle_play"])
+        wait_for("the tooltip to say Stop", lambda: p.tooltip().endswith("\nStop"), timeout=10)
+        if p.visible("main"):
+            p.click_icon(1)
+            wait_for("the popup to close", lambda: not p.visible("main"), timeout=5)
 
     def set_sleep_timer(self):
         p = self.player
@@ -252,7 +331,9 @@ class Scenarios:
 
 ORDER = ["start_tooltip", "set_sleep_timer", "popup_under_icon", "hover_card", "toast_on_track_change",
          "toast_click_opens_popup", "play_and_stop_from_menu", "dropped_stream_reconnects",
-         "mpris_pause", "sources_down_slow_the_poll", "second_launch", "sleep_timer_stops_playback",
+         "mpris_pause", "stalled_stream_reconnects", "sources_down_slow_the_poll",
+         "endless_metadata_body", "huge_titles", "lone_surrogate_title", "second_launch",
+         "sleep_timer_stops_playback",
          "quit_from_menu"]
 
 

@@ -27,6 +27,18 @@ std::string text_of(const std::vector<std::uint8_t> &bytes) {
   return {reinterpret_cast<const char *>(bytes.data()), bytes.size()};
 }
 
+// A file's bytes as they are served: scripts with the settings put in.
+std::expected<std::vector<std::uint8_t>, std::string>
+served_bytes(const std::filesystem::path &file, const std::string &key, const Settings &settings) {
+  auto bytes = read_file(file);
+  if (!bytes || !has_extension(key, ".js"))
+    return bytes;
+  const auto script = substitute_settings(text_of(*bytes), settings);
+  if (!script)
+    return std::unexpected(key + ": " + script.error());
+  return std::vector<std::uint8_t>(script->begin(), script->end());
+}
+
 } // namespace
 
 std::string hash_source(std::span<const std::uint8_t> bytes) {
@@ -52,13 +64,14 @@ brotli_compress(std::span<const std::uint8_t> bytes) {
 
 std::expected<WebAssets, std::string>
 collect_web_assets(const std::filesystem::path &root,
-                   const std::vector<std::filesystem::path> &relative_files) {
+                   const std::vector<std::filesystem::path> &relative_files,
+                   const Settings &settings) {
   WebAssets assets;
   for (const auto &relative : relative_files) {
     const auto key = key_for(relative);
     if (!key)
       return std::unexpected(key.error());
-    const auto bytes = read_file(root / relative);
+    const auto bytes = served_bytes(root / relative, *key, settings);
     if (!bytes)
       return std::unexpected(bytes.error());
     if (has_extension(*key, ".js"))

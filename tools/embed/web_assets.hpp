@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "generated_files.hpp"
+#include "settings.hpp"
 
 namespace rvt::embed {
 
@@ -32,12 +33,14 @@ struct WebAssets {
 [[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string>
 brotli_compress(std::span<const std::uint8_t> bytes);
 
-// Reads, compresses and hashes the files below `root` (paths relative to it).
-// Fails on an unreadable file, a path outside `root`, or a page with inline
-// code (see find_inline_code).
+// Reads, compresses and hashes the files below `root` (paths relative to it),
+// the scripts with the settings put in first (see substitute_settings).
+// Fails on an unreadable file, a path outside `root`, a page with inline
+// code (see find_inline_code) or a script placeholder without a setting.
 [[nodiscard]] std::expected<WebAssets, std::string>
 collect_web_assets(const std::filesystem::path &root,
-                   const std::vector<std::filesystem::path> &relative_files);
+                   const std::vector<std::filesystem::path> &relative_files,
+                   const Settings &settings = {});
 
 // The generated source: constant tables and `shell::WebAssetTable SYMBOL()`
 // over them; and the header that declares it.

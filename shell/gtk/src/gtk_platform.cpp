@@ -1,5 +1,7 @@
 #include "gtk_platform.hpp"
 
+#include <algorithm>
+
 #include <gtk/gtk.h>
 
 #include "desktop_queries.hpp"
@@ -56,7 +58,12 @@ GtkPlatform::create_menu(const std::vector<MenuEntryDefinition> &entries) {
 Result<std::unique_ptr<NativeTray>> GtkPlatform::create_tray(const TrayAttributes &attributes,
                                                              std::unique_ptr<NativeMenu> menu,
                                                              TrayCallbacks callbacks) {
-  return create_gtk_tray(attributes, std::move(menu), std::move(callbacks));
+  // A shown window that takes the focus is the popup by the icon.
+  auto popup_shown = [windows = windows_] {
+    return std::ranges::any_of(
+        *windows, [](const WebviewWindow *window) { return window->shown_with_focus(); });
+  };
+  return create_gtk_tray(attributes, std::move(menu), std::move(callbacks), std::move(popup_shown));
 }
 #else
 Result<std::unique_ptr<NativeMenu>>

@@ -76,6 +76,10 @@ void WebviewWindow::build(WebContext &web, const WindowAttributes &attributes, b
 
   view_ = web.create_view(bridge_.content(), host_, attributes.autoplay);
   bridge_.attach(view_);
+  // The pages are the program's own UI: a right click or Shift+F10 opens no
+  // browser menu (Back, Reload, ...), which would also take the focus away.
+  g_signal_connect(view_, "context-menu", G_CALLBACK(+[](WebKitWebView *) { return TRUE; }),
+                   nullptr);
   GtkWidget *view = GTK_WIDGET(view_);
   gtk_widget_set_size_request(view, logical_size(attributes.width),
                               logical_size(attributes.height));
@@ -121,6 +125,11 @@ WebviewWindow::~WebviewWindow() {
   g_signal_handlers_disconnect_by_data(window_, this);
   bridge_.attach(nullptr);
   gtk_widget_destroy(window_);
+}
+
+bool WebviewWindow::shown_with_focus() const {
+  return window_ && gtk_widget_get_visible(window_) &&
+         gtk_window_get_accept_focus(GTK_WINDOW(window_));
 }
 
 Result<void> WebviewWindow::alive() const {

@@ -32,6 +32,8 @@ public:
   WebviewWindow &operator=(const WebviewWindow &) = delete;
 
   Result<void> show() override;
+  // Shown now, and one that takes the focus (not a card or a toast).
+  [[nodiscard]] bool shown_with_focus() const;
   Result<void> hide() override;
   Result<void> set_focus() override;
   [[nodiscard]] Result<bool> is_visible() const override;

@@ -83,7 +83,9 @@ public:
   }
   Result<void> apply_backdrop(Backdrop backdrop, double corner_radius) override {
     return change(words("apply_backdrop", backdrop_name(backdrop), corner_radius),
-                  [&](WindowRecord &w, const Faults &) -> Result<void> {
+                  [&](WindowRecord &w, const Faults &faults) -> Result<void> {
+                    if (backdrop == Backdrop::Glass && faults.fail_glass)
+                      return fail("no glass material here");
                     w.backdrops.push_back(backdrop);
                     return {};
                   });
@@ -162,6 +164,15 @@ private:
 class HeadlessTray final : public NativeTray {
 public:
   HeadlessTray(StatePtr state, std::string id) : state_(std::move(state)), id_(std::move(id)) {}
+  // The record stays for the test to read; the callbacks go with the icon,
+  // as a real tray's do, so that nothing of the app outlives it here.
+  ~HeadlessTray() override {
+    const std::lock_guard lock(state_->mutex);
+    if (const auto found = state_->trays.find(id_); found != state_->trays.end())
+      found->second.callbacks = {};
+  }
+  HeadlessTray(const HeadlessTray &) = delete;
+  HeadlessTray &operator=(const HeadlessTray &) = delete;
 
   Result<void> set_tooltip(std::string_view text) override {
     const std::lock_guard lock(state_->mutex);

@@ -184,6 +184,9 @@ std::optional<WebviewHost::ServedAsset> HeadlessPlatform::serve(const std::strin
 }
 
 Result<void> HeadlessPlatform::initialize(const AppContext &) {
+  const std::lock_guard lock(state_->mutex);
+  if (state_->faults.fail_initialize)
+    return fail("cannot open the display");
   return {};
 }
 

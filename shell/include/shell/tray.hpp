@@ -26,6 +26,9 @@ public:
   explicit TrayIcon(std::shared_ptr<detail::TrayCore> core);
 
   [[nodiscard]] const std::string &id() const;
+  // The app the icon belongs to. Its event handler runs only while the app
+  // lives, so handlers take the app from here instead of keeping it.
+  [[nodiscard]] AppHandle app_handle() const;
   Result<void> set_tooltip(std::string text) const;
   // The icon's rectangle on screen, when the tray can tell it.
   [[nodiscard]] Result<std::optional<Rect>> rect() const;

@@ -23,6 +23,9 @@ constexpr std::chrono::milliseconds accept_pause{100};
 // One connection's reads per round, so that a fast writer cannot starve the
 // others.
 constexpr std::size_t reads_per_round = 16;
+// Connections taken from the backlog per round, so that a flood of connects
+// cannot keep the listener from reading.
+constexpr std::size_t accepts_per_round = 32;
 
 struct Connection {
   Fd fd;
@@ -43,12 +46,16 @@ struct Listener::State {
   Fd socket;
   Fd wake{::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
   ListenerLimits limits;
+  PollCall poll;
   Deliver deliver;
-  std::vector<Connection> connections;
-  Clock::time_point accept_paused_until{};
+  std::vector<Connection> connections; // oldest first
+  // Accepting is paused until then after a failed accept; the past at start.
+  Clock::time_point accept_paused_until = Clock::time_point::min();
 
   void run();
   void accept_pending(Clock::time_point now);
+  // Makes room for one more connection when every slot is taken.
+  void drop_one_if_full();
   // Reads what has arrived; true when the connection is finished with.
   bool read_from(Connection &connection);
 };
@@ -58,33 +65,34 @@ void Listener::State::run() {
   for (;;) {
     const auto now = Clock::now();
     std::erase_if(connections, [&](const Connection &c) { return c.deadline <= now; });
-    const bool accepting =
-        connections.size() < limits.max_connections && now >= accept_paused_until;
+    // The socket is watched even with every slot taken: a new launch then
+    // takes the place of a peer that has sent nothing.
+    const bool accepting = now >= accept_paused_until;
     auto next = accepting ? Clock::time_point::max() : accept_paused_until;
     fds.assign({{wake.get(), POLLIN, 0}, {accepting ? socket.get() : -1, POLLIN, 0}});
     for (const auto &connection : connections) {
       fds.push_back({connection.fd.get(), POLLIN, 0});
       next = std::min(next, connection.deadline);
     }
-    if (next < now)
-      next = now; // a paused accept that is due
-    if (::poll(fds.data(), fds.size(), poll_timeout(now, next)) < 0) {
+    if (poll(fds.data(), fds.size(), poll_timeout(now, next)) < 0) {
       if (errno == EINTR)
         continue;
       return;
     }
     if (fds[0].revents != 0)
       return; // stop() was called
-    for (std::size_t i = connections.size(); i-- > 0;)
-      if (fds[2 + i].revents != 0 && read_from(connections[i]))
-        connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(i));
+    // In arrival order, so that messages are handed on in that order too.
+    std::size_t slot = 0;
+    std::erase_if(connections, [&](Connection &connection) {
+      return fds[2 + slot++].revents != 0 && read_from(connection);
+    });
     if (fds[1].revents != 0)
       accept_pending(Clock::now());
   }
 }
 
 void Listener::State::accept_pending(Clock::time_point now) {
-  while (connections.size() < limits.max_connections) {
+  for (std::size_t accepted = 0; accepted < accepts_per_round; ++accepted) {
     Fd peer{::accept4(socket.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)};
     if (!peer) {
       if (errno == EINTR || errno == ECONNABORTED)
@@ -96,8 +104,23 @@ void Listener::State::accept_pending(Clock::time_point now) {
     // Only this user's own processes may hand over; others are dropped.
     if (peer_uid(peer.get()) != ::geteuid())
       continue;
-    connections.push_back({std::move(peer), {}, now + limits.read_timeout});
+    Connection connection{std::move(peer), {}, now + limits.read_timeout};
+    // A launch writes its message right after connecting: mostly it is all
+    // there already and needs no slot.
+    if (read_from(connection))
+      continue;
+    drop_one_if_full();
+    connections.push_back(std::move(connection));
   }
+}
+
+void Listener::State::drop_one_if_full() {
+  if (connections.size() < limits.max_connections || connections.empty())
+    return;
+  // The oldest peer that has sent nothing goes first; else the oldest.
+  const auto silent = std::ranges::find_if(
+      connections, [](const Connection &connection) { return connection.data.empty(); });
+  connections.erase(silent != connections.end() ? silent : connections.begin());
 }
 
 bool Listener::State::read_from(Connection &connection) {
@@ -120,12 +143,14 @@ bool Listener::State::read_from(Connection &connection) {
   return false;
 }
 
-std::unique_ptr<Listener> Listener::start(Fd socket, ListenerLimits limits, Deliver deliver) {
+std::unique_ptr<Listener> Listener::start(Fd socket, ListenerLimits limits, PollCall poll,
+                                          Deliver deliver) {
   auto state = std::make_shared<State>();
   if (!state->wake)
     return nullptr;
   state->socket = std::move(socket);
   state->limits = limits;
+  state->poll = std::move(poll);
   state->deliver = std::move(deliver);
   return std::unique_ptr<Listener>(new Listener(std::move(state)));
 }

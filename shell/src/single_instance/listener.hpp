@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <poll.h>
 #include <thread>
 
 #include "second_launch.hpp"
@@ -19,9 +20,13 @@ struct ListenerLimits {
   std::chrono::milliseconds read_timeout{5000};
   // Bytes past this are read and dropped; the message is handed on cut.
   std::size_t max_message = std::size_t{1} << 20;
-  // Connections read at the same time; further ones wait in the backlog.
+  // Connections read at the same time. A new one past this takes the place
+  // of the oldest that has sent nothing (else of the oldest).
   std::size_t max_connections = 16;
 };
+
+// poll(2), or a stand-in that tests watch.
+using PollCall = std::function<int(pollfd *fds, nfds_t count, int timeout_ms)>;
 
 class Listener {
 public:
@@ -30,8 +35,9 @@ public:
   // Serves `socket` (listening, non-blocking) on a thread of its own; none
   // when the system has no descriptor left for it. Only peers of this
   // process's user are read; a message without its separator is dropped.
+  // Messages are handed on in the order they were completed.
   [[nodiscard]] static std::unique_ptr<Listener> start(Fd socket, ListenerLimits limits,
-                                                       Deliver deliver);
+                                                       PollCall poll, Deliver deliver);
   Listener(const Listener &) = delete;
   Listener &operator=(const Listener &) = delete;
   ~Listener();

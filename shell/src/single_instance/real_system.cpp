@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -57,6 +58,7 @@ SingleInstanceSystem real_system() {
       .arguments = process_arguments,
       .current_dir = working_directory,
       .send_timeout = std::chrono::milliseconds(5000),
+      .poll = ::poll,
       .limits = {},
   };
 }

@@ -8,6 +8,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include "hand_over_worker.hpp"
 #include "second_launch.hpp"
 #include "shell/app.hpp"
 #include "single_instance_system.hpp"
@@ -17,6 +18,8 @@ namespace detail {
 namespace {
 
 constexpr int backlog = 16;
+// Hand-overs waiting for the callback; later ones of a burst are dropped.
+constexpr std::size_t max_waiting_hand_overs = 64;
 
 // The path's status when it is a socket of this user, else none.
 std::optional<struct stat> own_socket(const std::string &path) {
@@ -80,6 +83,7 @@ public:
     if (event.kind() != RunEvent::Kind::Exit)
       return;
     listener_.reset();
+    worker_.reset(); // hand-overs still waiting are of no use now
     // Only the file this instance made: a later instance may own the path now.
     if (const auto status = own_socket(path_); bound_ && status && same_file(*status, *bound_))
       ::unlink(path_.c_str());
@@ -125,23 +129,24 @@ private:
       return;
     bound_ = own_socket(path_);
     if (!bound_ || ::listen(fd.get(), backlog) != 0 ||
-        !(listener_ = Listener::start(std::move(fd), system_.limits, deliverer(app)))) {
+        !(listener_ =
+              Listener::start(std::move(fd), system_.limits, system_.poll, deliverer(app)))) {
       ::unlink(path_.c_str());
       bound_.reset();
     }
   }
 
-  // Hands a message to the callback on a thread of its own, so that a slow
-  // callback never holds up the listener. The app is held weakly: the
-  // listener must not keep it alive.
-  [[nodiscard]] Listener::Deliver deliverer(const AppHandle &app) const {
-    return [runtime = std::weak_ptr(app.runtime()), callback = callback_](SecondLaunch launch) {
-      auto alive = runtime.lock();
-      if (!alive || !callback)
+  // Hands each message to the callback on the worker, so that a slow
+  // callback never holds up the listener. The app is held weakly: neither
+  // the listener nor a waiting hand-over keeps it alive.
+  [[nodiscard]] Listener::Deliver deliverer(const AppHandle &app) {
+    return [runtime = std::weak_ptr(app.runtime()), callback = callback_,
+            worker = worker_](SecondLaunch launch) {
+      if (!callback)
         return;
-      const AppHandle handle(std::move(alive));
-      handle.spawn([handle, callback, launch = std::move(launch)]() mutable {
-        callback(handle, std::move(launch.args), std::move(launch.cwd));
+      (void)worker->post([runtime, callback, launch = std::move(launch)]() mutable {
+        if (auto alive = runtime.lock())
+          callback(AppHandle(std::move(alive)), std::move(launch.args), std::move(launch.cwd));
       });
     };
   }
@@ -150,6 +155,8 @@ private:
   SingleInstanceSystem system_;
   std::string path_;
   std::optional<struct stat> bound_; // the socket file this instance made
+  std::shared_ptr<HandOverWorker> worker_ =
+      std::make_shared<HandOverWorker>(max_waiting_hand_overs);
   std::unique_ptr<Listener> listener_;
 };
 

@@ -2,7 +2,7 @@
 
 // What the single-instance plugin takes from the system, behind a seam so
 // that tests can run it in-process: ending the process, the command line,
-// the working directory, connect(2), and the listener's limits.
+// the working directory, connect(2), the listener's poll(2) and its limits.
 
 #include <chrono>
 #include <functional>
@@ -26,6 +26,7 @@ struct SingleInstanceSystem {
   std::function<std::string()> current_dir;
   // Bounds connecting to and writing to a running instance.
   std::chrono::milliseconds send_timeout{5000};
+  PollCall poll;
   ListenerLimits limits;
 };
 

@@ -9,7 +9,10 @@ Serves, over HTTPS with a test certificate, what the player talks to:
     (/wp-json/radio-velmora/v1/cover?q=...) plus cover images under /art/.
 
 A plain-HTTP control server on 127.0.0.1 changes the track, covers, show and
-fault modes, and reports what the servers saw. Every request is logged as one
+fault modes, and reports what the servers saw. Fault modes of a source: "down",
+"slow", "status", "badjson" and "endless" (a chunked body that never ends);
+POST /title-pad makes the line of the song on air huge, POST /stream/stop with how "stall"
+keeps the open streams open without another byte. Every request is logged as one
 JSON line to <state-dir>/requests.log.
 """
 
@@ -22,6 +25,9 @@ import threading
 import time
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+# How long a stalled stream is held open at most, unless the client leaves.
+STALL_HOLD_S = 120
 
 # Garbling as the playout software does it: the inverse of the page's repair
 # for the letters it knows.
@@ -57,16 +63,19 @@ class Station:
         self.faults = {}  # source -> mode
         self.stream_generation = 0  # bumped to drop or end open streams
         self.stream_end_mode = "drop"
+        self.title_pad = 0  # characters added to the line of the song on air
         self.open_streams = 0
         self.stream_connections = 0
         self.widget_jsonp = False
 
     def log(self, **entry):
         entry["t"] = time.time()
-        self.log_file.write(json.dumps(entry, ensure_ascii=False) + "\n")
+        self.log_file.write(json.dumps(entry) + "\n")
 
     def song_line(self, track):
-        return garble(f"{track['artist']} - {track['title']}")
+        """The line as the servers send it; only the song on air is padded."""
+        pad = "x" * self.title_pad if track is self.track else ""
+        return garble(f"{track['artist']} - {track['title']}") + pad
 
     def snapshot(self):
         with self.lock:
@@ -101,7 +110,25 @@ class Handler(BaseHTTPRequestHandler):
         if mode == "badjson":
             self.reply(200, "application/json", b"{not json")
             return True
+        if mode == "endless":
+            self.endless_body()
+            return True
         return False
+
+    def endless_body(self):
+        """A JSON body in chunks, as fast as the client takes them, until it leaves."""
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Transfer-Encoding", "chunked")
+        self.end_headers()
+        chunk = b'{"songtitle": "' + b"x" * 65536
+        sent = 0
+        try:
+            while True:
+                self.wfile.write(f"{len(chunk):x}\r\n".encode() + chunk + b"\r\n")
+                sent += len(chunk)
+        finally:
+            self.station.log(event="endless-closed", path=self.path, sent=sent)
 
     def reply(self, status, content_type, body):
         self.send_response(status)
@@ -141,13 +168,16 @@ class Handler(BaseHTTPRequestHandler):
                 return self.art()
         self.reply(404, "text/plain", b"not found")
 
+    # Answers are made under the lock and sent outside it: a client that stops
+    # reading a large answer must not hold up the other handlers.
     def stats(self):
         s = self.station
         with s.lock:
-            self.reply_json({
+            answer = {
                 "songtitle": s.song_line(s.track), "bitrate": s.bitrate,
                 "currentlisteners": s.listeners, "streamstatus": 1,
-            })
+            }
+        self.reply_json(answer)
 
     def played(self):
         s = self.station
@@ -211,7 +241,9 @@ class Handler(BaseHTTPRequestHandler):
             self.close_connection = True
 
     def pace(self, generation):
-        """Sends the MP3 in a loop at its own bitrate until told to stop."""
+        """Sends the MP3 in a loop at its own bitrate until told to stop; a
+        stalled stream sends nothing more and ends only when the client
+        leaves, or after STALL_HOLD_S."""
         s = self.station
         per_second = 16000  # 128 kbit/s
         chunk = per_second // 10
@@ -219,6 +251,8 @@ class Handler(BaseHTTPRequestHandler):
         while True:
             with s.lock:
                 if s.stream_generation != generation:
+                    if s.stream_end_mode == "stall":
+                        break
                     if s.stream_end_mode == "drop":
                         self.connection.shutdown(socket.SHUT_RDWR)
                     return
@@ -229,6 +263,20 @@ class Handler(BaseHTTPRequestHandler):
             ahead = sent / per_second - (time.monotonic() - started)
             if ahead > 0.5:
                 time.sleep(ahead - 0.5)
+        self.hold_stalled()
+
+    def hold_stalled(self):
+        """Keeps the connection open without a byte until the client closes it."""
+        self.connection.settimeout(0.5)
+        deadline = time.monotonic() + STALL_HOLD_S
+        while time.monotonic() < deadline:
+            try:
+                if not self.connection.recv(1024):
+                    return
+            except socket.timeout:
+                continue
+            except (OSError, ssl.SSLError):
+                return
 
 
 class ControlHandler(BaseHTTPRequestHandler):
@@ -239,7 +287,8 @@ class ControlHandler(BaseHTTPRequestHandler):
         pass
 
     def reply_json(self, value, status=200):
-        body = json.dumps(value, ensure_ascii=False).encode()
+        # Escaped, so that a title with a lone surrogate can be reported too.
+        body = json.dumps(value).encode()
         self.send_response(status)
         self.send_header("Content-Type", "application/json")
         self.send_header("Content-Length", str(len(body)))
@@ -274,6 +323,8 @@ class ControlHandler(BaseHTTPRequestHandler):
             elif self.path == "/stream/stop":
                 s.stream_end_mode = body.get("how", "drop")
                 s.stream_generation += 1
+            elif self.path == "/title-pad":
+                s.title_pad = int(body.get("size", 0))
             elif self.path == "/jsonp":
                 s.widget_jsonp = bool(body.get("on"))
             else:

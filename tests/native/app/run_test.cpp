@@ -137,12 +137,14 @@ TEST(RunDeathTest, AFailingSetupEndsTheProcessWithItsError) {
       "Failed to setup app: failed to build window `hover`");
 }
 
-TEST(ProcessEntryDeathTest, ClosedStandardDescriptorsGetDevNull) {
+TEST(ProcessEntryDeathTest, ClosedStandardDescriptorsGetDevNullAndTheNameStays) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         close(0);
         close(1);
+        char name_before[16] = {};
+        pthread_getname_np(pthread_self(), name_before, sizeof name_before);
         prepare_process();
         struct stat null_device {};
         struct stat in {};
@@ -157,7 +159,8 @@ TEST(ProcessEntryDeathTest, ClosedStandardDescriptorsGetDevNull) {
         struct sigaction pipe_action {};
         sigaction(SIGPIPE, nullptr, &pipe_action);
         const bool ignored = pipe_action.sa_handler == SIG_IGN;
-        _exit(on_null && ignored && std::strcmp(name, "main") == 0 ? 0 : 1);
+        // The main thread's name is the process's name: it stays.
+        _exit(on_null && ignored && std::strcmp(name, name_before) == 0 ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");
 }

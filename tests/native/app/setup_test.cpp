@@ -52,6 +52,14 @@ TEST_F(AppFixture, SetupMakesAnAccessoryWithThreeHiddenWindows) {
   }
 }
 
+TEST_F(AppFixture, WithoutGlassEveryWindowGetsThePopoverBackdrop) {
+  platform->faults().fail_glass = true;
+  start();
+  for (const char *label : {"main", "hover", "notification"})
+    EXPECT_EQ(window(label).backdrops, std::vector<shell::Backdrop>{shell::Backdrop::Popover})
+        << label;
+}
+
 TEST_F(AppFixture, SetupBuildsTheTrayIconWithItsMenuAndFirstTooltip) {
   start();
   const auto record = tray();

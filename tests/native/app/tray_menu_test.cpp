@@ -141,6 +141,29 @@ TEST_F(TrayMenu, TwoQuickClicksAreTwoToggles) {
   EXPECT_EQ(count_events(window("main"), "player:toggle"), 0u);
 }
 
+// What an X tray reports for a double click: each press and release, with
+// the double click between the second press and its release.
+TEST_F(TrayMenu, ADoubleClickAsXReportsItTogglesPlaybackOnce) {
+  using shell::ButtonState;
+  const std::pair<Kind, ButtonState> sequence[] = {
+      {Kind::Click, ButtonState::Down}, {Kind::Click, ButtonState::Up},
+      {Kind::Click, ButtonState::Down}, {Kind::DoubleClick, ButtonState::Down},
+      {Kind::Click, ButtonState::Up},
+  };
+  std::vector<bool> shown;
+  for (const auto &[kind, button_state] : sequence) {
+    shell::TrayIconEvent event{
+        kind, "main", {1522, 24}, {shell::PhysicalPosition{1500, 0}, shell::PhysicalSize{44, 48}}};
+    event.button = shell::MouseButton::Left;
+    event.state = button_state;
+    platform->fire_tray_event("main", event);
+    shown.push_back(visible("main"));
+  }
+  EXPECT_EQ(count_events(window("main"), "player:toggle"), 1u);
+  // Each release toggles the popup; the double click finds it open already.
+  EXPECT_EQ(shown, (std::vector<bool>{false, true, true, true, false}));
+}
+
 TEST_F(TrayMenu, ASecondLaunchOpensThePopupWithTheCardsHidden) {
   fire_tray(Kind::Enter);
   wait_for_sleepers(1);

@@ -9,12 +9,33 @@
 #include <vector>
 
 #include "app_context.hpp"
+#include "station_settings.hpp"
 #include "test_files.hpp"
 #include "web_assets.hpp"
 
 namespace {
 
 const auto frontend = rvt_test::source_dir / "src";
+
+// A file of src/ as it is served: the scripts with the compiled-in settings.
+std::vector<std::uint8_t> served_bytes(const std::string &file) {
+  namespace station = radio_velmora_tray::station;
+  const rvt::embed::Settings settings{
+      {"RVT_STREAM_HOST", station::stream_host},
+      {"RVT_STREAM_PORT", std::to_string(station::stream_port)},
+      {"RVT_WIDGET_HOST", station::widget_host},
+      {"RVT_SITE_HOST", station::site_host},
+      {"RVT_WIDGET_RADIO", station::widget_radio},
+      {"RVT_WIDGET_HASH", station::widget_hash},
+  };
+  auto bytes = rvt_test::read_bytes(frontend / file);
+  if (!file.ends_with(".js"))
+    return bytes;
+  const auto script =
+      rvt::embed::substitute_settings(std::string(bytes.begin(), bytes.end()), settings);
+  EXPECT_TRUE(script.has_value()) << file << ": " << script.error();
+  return script ? std::vector<std::uint8_t>(script->begin(), script->end()) : bytes;
+}
 
 TEST(EmbeddedFrontEnd, HoldsEveryFileBelowSrcAndEachRoundTrips) {
   const auto table = radio_velmora_tray::make_web_asset_table();
@@ -28,7 +49,7 @@ TEST(EmbeddedFrontEnd, HoldsEveryFileBelowSrcAndEachRoundTrips) {
   for (const auto &key : keys) {
     const auto bytes = table.get(key);
     ASSERT_TRUE(bytes.has_value()) << key;
-    EXPECT_EQ(*bytes, rvt_test::read_bytes(frontend / key.substr(1))) << key;
+    EXPECT_EQ(*bytes, served_bytes(key.substr(1))) << key;
   }
 }
 
@@ -37,7 +58,7 @@ TEST(EmbeddedFrontEnd, ScriptHashesAreTheSortedHashesOfEveryScript) {
   std::set<std::string> expected;
   for (const auto &file : rvt_test::files_below(frontend))
     if (file.ends_with(".js"))
-      expected.insert(rvt::embed::hash_source(rvt_test::read_bytes(frontend / file)));
+      expected.insert(rvt::embed::hash_source(served_bytes(file)));
   const auto hashes = table.script_hashes();
   EXPECT_TRUE(std::ranges::is_sorted(hashes));
   EXPECT_EQ(std::set<std::string>(hashes.begin(), hashes.end()), expected);

@@ -127,23 +127,80 @@ TEST(Program, StartsWithThreeHiddenPopupWindows) {
   });
 }
 
+// The program's windows by title, once all three exist, with the popup
+// shown over the pointer and focused.
+std::map<std::string, unsigned long> show_focused_popup(const shell::AppHandle &app) {
+  std::map<std::string, unsigned long> windows;
+  EXPECT_TRUE(wait_until([&] { return (windows = program_windows()).size() == 3; }));
+  move_pointer(960, 700);
+  radio_velmora_tray::show_main_window(app);
+  EXPECT_TRUE(wait_until(
+      [&] { return windows.contains("main") && active_window() == windows.at("main"); }));
+  return windows;
+}
+
+// The popup hides 80 ms after it lost the focus, and no sooner; `sleepers`
+// counts the blur hide with the other delayed actions started meanwhile.
+void expect_blur_hide(shell::headless::ManualClock &clock, const shell::AppHandle &app,
+                      unsigned long popup, std::size_t sleepers = 1) {
+  const auto main = *app.get_window("main");
+  ASSERT_TRUE(clock.wait_for_sleepers(sleepers, deadline)) << "no blur hide was started";
+  clock.advance(std::chrono::milliseconds(79));
+  EXPECT_TRUE(main.is_visible().value_or(false)) << "hidden before 80 ms";
+  clock.advance(std::chrono::milliseconds(1));
+  EXPECT_TRUE(wait_until([&] { return !main.is_visible().value_or(true); }));
+  EXPECT_TRUE(wait_until([&] { return !geometry(popup)->viewable; }));
+}
+
 TEST(Program, PopupHidesEightyMillisecondsAfterAClickElsewhere) {
   auto clock = std::make_shared<shell::headless::ManualClock>();
   run_program(clock, [&](const shell::AppHandle &app) {
-    std::map<std::string, unsigned long> windows;
-    ASSERT_TRUE(wait_until([&] { return (windows = program_windows()).size() == 3; }));
-    const auto main = *app.get_window("main");
-    move_pointer(960, 700);
-    radio_velmora_tray::show_main_window(app); // placed over the pointer, and focused
-    ASSERT_TRUE(wait_until([&] { return active_window() == windows.at("main"); }));
-
+    const auto windows = show_focused_popup(app);
+    ASSERT_EQ(windows.size(), 3u);
     click_at(100, 1000); // the bare desktop
-    ASSERT_TRUE(clock->wait_for_sleepers(1, deadline)) << "no blur hide was started";
-    clock->advance(std::chrono::milliseconds(79));
-    EXPECT_TRUE(main.is_visible().value_or(false)) << "hidden before 80 ms";
-    clock->advance(std::chrono::milliseconds(1));
-    EXPECT_TRUE(wait_until([&] { return !main.is_visible().value_or(true); }));
-    EXPECT_TRUE(wait_until([&] { return !geometry(windows.at("main"))->viewable; }));
+    expect_blur_hide(*clock, app, windows.at("main"));
+  });
+}
+
+// The tray menu is the program's own, and it still hides the popup.
+TEST(Program, PopupHidesEightyMillisecondsAfterTheTrayMenuOpens) {
+  const TrayHost host;
+  auto clock = std::make_shared<shell::headless::ManualClock>();
+  run_program(clock, [&](const shell::AppHandle &app) {
+    std::optional<shell::Rect> icon;
+    ASSERT_TRUE(wait_until([&] {
+      const auto tray = app.tray_by_id("main");
+      return tray && (icon = tray->rect().value_or(std::nullopt)).has_value();
+    })) << "the icon never docked";
+    const auto windows = show_focused_popup(app);
+    ASSERT_EQ(windows.size(), 3u);
+    const auto position = std::get<shell::PhysicalPosition>(icon->position);
+    const auto size = std::get<shell::PhysicalSize>(icon->size);
+    click_at(static_cast<int>(position.x) + static_cast<int>(size.width) / 2,
+             static_cast<int>(position.y) + static_cast<int>(size.height) / 2, 3);
+    // Opening the menu also leaves the icon, which starts the card's hide.
+    expect_blur_hide(*clock, app, windows.at("main"), 2);
+    press_keys("Escape");
+  });
+}
+
+// A right click and Shift+F10 in the popup open no browser menu: the popup
+// keeps the focus, and no blur hide starts.
+TEST(Program, NoBrowserMenuInThePopup) {
+  auto clock = std::make_shared<shell::headless::ManualClock>();
+  run_program(clock, [&](const shell::AppHandle &app) {
+    const auto windows = show_focused_popup(app);
+    ASSERT_EQ(windows.size(), 3u);
+    const auto where = geometry(windows.at("main"));
+    ASSERT_TRUE(where.has_value());
+    click_at(where->x + where->width / 2, where->y + where->height / 2, 3);
+    press_keys("shift+F10");
+    EXPECT_FALSE(clock->wait_for_sleepers(1, std::chrono::milliseconds(1500)))
+        << "a menu took the focus from the popup";
+    clock->advance(std::chrono::milliseconds(100));
+    const auto main = *app.get_window("main");
+    EXPECT_TRUE(main.is_visible().value_or(false));
+    EXPECT_TRUE(main.is_focused().value_or(false));
   });
 }
 

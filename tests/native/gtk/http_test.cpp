@@ -173,7 +173,8 @@ TEST_F(HttpsFetch, RedirectsLeavingTheScopeAreRefusedBeforeTheyAreFollowed) {
 TEST_F(HttpsFetch, AnAbortedFetchIsCancelledAndTheClientGoesOn) {
   run_gtk_app(app(), reports, [&](const shell::AppHandle &app) {
     ASSERT_TRUE(reports.wait_for_kind("main", "ready"));
-    const auto aborted = page_fetch(app, reports, 1, base + "/api/slow", false, 200);
+    // Aborted well after a loaded machine has sent the request, well before the answer.
+    const auto aborted = page_fetch(app, reports, 1, base + "/api/slow", false, 2000);
     ASSERT_TRUE(aborted);
     EXPECT_EQ(aborted->value("name", ""), "AbortError") << aborted->dump();
     EXPECT_TRUE(server.wait_for(
@@ -182,6 +183,30 @@ TEST_F(HttpsFetch, AnAbortedFetchIsCancelledAndTheClientGoesOn) {
     const auto next = page_fetch(app, reports, 2, base + "/api/hello", true);
     ASSERT_TRUE(next);
     EXPECT_EQ(next->value("status", 0), 200) << next->dump();
+  });
+}
+
+// Both ways of giving up on a body end the connection at the native side, and
+// neither holds more than the body cap in the page.
+TEST_F(HttpsFetch, AnEndlessBodyFailsAtTheCapOrAtTheAbortAndIsLetGo) {
+  run_gtk_app(app(), reports, [&](const shell::AppHandle &app) {
+    ASSERT_TRUE(reports.wait_for_kind("main", "ready"));
+    const auto capped = page_fetch(app, reports, 1, base + "/api/endless");
+    ASSERT_TRUE(capped);
+    EXPECT_EQ(capped->value("error", ""),
+              "RangeError: the response body is larger than 1048576 bytes")
+        << capped->dump();
+    const auto closed = server.wait_for(
+        [](const Json &record) { return record.value("closed", "") == "/api/endless"; });
+    ASSERT_TRUE(closed) << "the client kept reading";
+    EXPECT_LT(closed->value("sent", 0), 64 << 20);
+
+    const auto aborted = page_fetch(app, reports, 2, base + "/api/endless?trickle", false, 500);
+    ASSERT_TRUE(aborted);
+    EXPECT_EQ(aborted->value("name", ""), "AbortError") << aborted->dump();
+    EXPECT_TRUE(server.wait_for([](const Json &record) {
+      return record.value("closed", "") == "/api/endless?trickle";
+    })) << "the aborted body was still read";
   });
 }
 

@@ -1,8 +1,10 @@
 // The single-instance plugin in this process, on real sockets in /tmp.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <fcntl.h>
 #include <fstream>
+#include <mutex>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -88,6 +90,20 @@ TEST_F(SingleInstance, SecondLaunchHandsOverAndEnds) {
   EXPECT_EQ((*launches)[0].cwd, "/srv/some dir");
   EXPECT_EQ((*launches)[0].args, (std::vector<std::string>{"/opt/radio", "--flag", "zażółć"}));
   EXPECT_FALSE(recorded.exit_status.has_value()) << "the first one runs on";
+}
+
+TEST_F(SingleInstance, SecondLaunchHandsOverWithoutADesktop) {
+  auto first = start_instance();
+  ASSERT_TRUE(first);
+
+  RecordedSystem second;
+  auto no_display = std::make_shared<shell::headless::HeadlessPlatform>();
+  no_display->faults().fail_initialize = true;
+  shell::Builder builder(no_display);
+  builder.plugin(shell::plugins::detail::single_instance({}, second.system));
+  (void)builder.build(context_for(identifier));
+  EXPECT_EQ(second.exit_status, 0) << "handed over before the desktop was needed";
+  EXPECT_TRUE(received.wait_for(1).has_value());
 }
 
 TEST_F(SingleInstance, ReplacesAStaleSocket) {
@@ -190,6 +206,69 @@ TEST_F(SingleInstance, APeerThatNeverWritesBlocksNoOneAndIsDropped) {
   ASSERT_EQ(::poll(&fd, 1, static_cast<int>(std::chrono::milliseconds(deadline).count())), 1);
   char byte = 0;
   EXPECT_EQ(::recv(silent.get(), &byte, 1, 0), 0);
+}
+
+TEST_F(SingleInstance, ASecondLaunchGetsThroughWhileSilentPeersHoldEverySlot) {
+  // Silent peers are never served by timing out here.
+  recorded.system.limits.read_timeout = 10 * deadline;
+  auto runner = start_instance();
+  ASSERT_TRUE(runner);
+  // Every slot and the whole backlog, as far as the listener lets them fill.
+  std::vector<Fd> silent;
+  const auto address = *address_of(path);
+  for (std::size_t i = 0; i < 3 * recorded.system.limits.max_connections; ++i) {
+    Fd fd{::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)};
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
+      break;
+    silent.push_back(std::move(fd));
+  }
+
+  RecordedSystem second;
+  second.system.send_timeout = 1s; // a launch that takes longer gives up
+  second.system.current_dir = [] { return std::string("/real"); };
+  Received unused;
+  ASSERT_TRUE(build_app(identifier, unused.callback(), second.system).has_value());
+  EXPECT_EQ(second.exit_status, 0) << "handed over within its 1 s limit";
+  const auto launches = received.wait_for(1);
+  ASSERT_TRUE(launches.has_value());
+  EXPECT_EQ((*launches)[0].cwd, "/real");
+}
+
+TEST_F(SingleInstance, HandOversRunOneAfterAnotherOnOneThreadInArrivalOrder) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool first_may_end = false;
+  std::vector<std::pair<std::string, std::thread::id>> calls;
+  auto app = build_app(
+      identifier,
+      [&](const shell::AppHandle &, std::vector<std::string>, std::string cwd) {
+        std::unique_lock lock(mutex);
+        if (calls.empty())
+          changed.wait_for(lock, deadline, [&] { return first_may_end; });
+        calls.emplace_back(std::move(cwd), std::this_thread::get_id());
+        changed.notify_all();
+      },
+      recorded.system);
+  ASSERT_TRUE(app.has_value());
+  AppRunner runner(std::move(*app));
+  ASSERT_TRUE(runner.wait_ready());
+
+  std::vector<std::string> sent;
+  for (int i = 0; i < 20; ++i) {
+    sent.push_back("/" + std::to_string(i));
+    ASSERT_TRUE(send_message(path, encode_message({sent.back(), {"prog"}})));
+  }
+  {
+    const std::lock_guard lock(mutex);
+    first_may_end = true;
+    changed.notify_all();
+  }
+  std::unique_lock lock(mutex);
+  ASSERT_TRUE(changed.wait_for(lock, deadline, [&] { return calls.size() == sent.size(); }));
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    EXPECT_EQ(calls[i].first, sent[i]);
+    EXPECT_EQ(calls[i].second, calls[0].second) << "one worker, not a thread per message";
+  }
 }
 
 // Runs `child` in a forked process as another user; its exit status.

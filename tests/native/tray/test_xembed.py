@@ -156,21 +156,27 @@ class PointerEvents(XEmbedTray):
         self.probe.wait_line("^icon leave", after=mark)
         self.assertEqual([line.split()[1] for line in self.icon_lines(mark)], ["enter", "leave"])
 
-    def test_the_menu_opening_and_closing_is_no_visit(self):
+    def test_opening_the_menu_leaves_the_icon_until_it_closes(self):
         mark = self.hover()
         self.open_menu()
-        self.close_menu()
-        self.session.xdotool("mousemove", "300", "400")
         self.probe.wait_line("^icon leave", after=mark)
+        self.close_menu()
+        self.probe.wait_line("^icon enter", after=mark)
+        self.session.xdotool("mousemove", "300", "400")
+        wait_for(lambda: len(self.icon_lines(mark)) >= 4, "the pointer to leave")
         self.assertEqual([line.split()[1] for line in self.icon_lines(mark)],
-                         ["click", "leave"])
+                         ["click", "leave", "enter", "leave"])
 
-    def test_leaving_while_the_menu_is_open_is_reported_when_it_closes(self):
+    def test_moving_away_while_the_menu_is_open_is_no_further_visit(self):
+        mark = self.hover()
         self.open_menu()
-        mark = self.probe.mark()
+        self.probe.wait_line("^icon leave", after=mark)
         self.session.xdotool("mousemove", "300", "600")
         self.close_menu()
-        self.probe.wait_line("^icon leave", after=mark)
+        self.point_at_icon()
+        self.probe.wait_line("^icon enter", after=mark)
+        self.assertEqual([line.split()[1] for line in self.icon_lines(mark)],
+                         ["click", "leave", "enter"])
 
     def centre(self):
         x, y, width, height = self.icon
@@ -200,6 +206,28 @@ class Menu(XEmbedTray):
         self.assertEqual(self.probe.command(r"tooltip Radio Velmora\nArtist - Title\nGra"), "ok")
         wait_for(lambda: r'"Radio Velmora\nArtist - Title\nGra"' in self.tooltip_property(plug),
                  "the new tooltip")
+
+
+class Tooltip(XEmbedTray):
+    def tooltip_window(self):
+        """The tooltip on screen: a small window of the probe other than the plug."""
+        plug = self.plug_window()
+        for window in self.session.windows_named("tray_probe"):
+            geometry = self.session.geometry(window)
+            if window != plug and geometry[2] > 1 and geometry != self.icon:
+                return geometry
+        return None
+
+    def test_no_tooltip_while_the_popup_is_shown(self):
+        self.assertEqual(self.probe.command("popup 1"), "ok")
+        self.hover()
+        self.point_at_icon(dx=1)
+        # A tooltip comes about half a second after the pointer rests.
+        with self.assertRaises(AssertionError):
+            wait_for(self.tooltip_window, "a tooltip", timeout=2)
+        self.assertEqual(self.probe.command("popup 0"), "ok")
+        self.point_at_icon(dx=-1)
+        wait_for(self.tooltip_window, "the tooltip once the popup is gone")
 
 
 class MenuAtTheBottom(XEmbedTray):

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "icon_render.hpp"
 #include "tray_colors.hpp"
 #include "tray_menu.hpp"
@@ -82,6 +85,71 @@ TEST(IconPixmap, TransparentPixelsAreZero) {
   const CairoSurfacePtr surface = source_surface(filled(1, 1, {255, 255, 255, 0}), std::nullopt);
   EXPECT_EQ(to_icon_pixmap(surface.get()).argb, (std::vector<std::uint8_t>{0, 0, 0, 0}));
 }
+
+// WCAG's relative luminance and contrast ratio.
+double luminance(Rgb colour) {
+  const auto linear = [](double c) {
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(colour.red) + 0.7152 * linear(colour.green) + 0.0722 * linear(colour.blue);
+}
+
+double contrast(Rgb a, Rgb b) {
+  const auto [dark, light] = std::minmax(luminance(a), luminance(b));
+  return (light + 0.05) / (dark + 0.05);
+}
+
+// A ring like the tray glyph: opaque where it is drawn, clear elsewhere.
+Image ring(int side) {
+  Image image{static_cast<std::uint32_t>(side), static_cast<std::uint32_t>(side), {}};
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) {
+      const double distance = std::hypot(x + 0.5 - side / 2.0, y + 0.5 - side / 2.0);
+      const bool on = std::abs(distance - side / 3.0) < side / 9.0;
+      image.rgba.insert(image.rgba.end(), {0, 0, 0, static_cast<std::uint8_t>(on ? 255 : 0)});
+    }
+  }
+  return image;
+}
+
+// Light and dark panels of the common themes, and the extremes.
+class RimmedGlyphOnAPanel : public testing::TestWithParam<Rgb> {};
+
+TEST_P(RimmedGlyphOnAPanel, AQuarterOfItsPixelsStandOutByThreeToOne) {
+  const Rgb panel = GetParam();
+  const Rgb fill{46 / 255.0, 52 / 255.0, 54 / 255.0};
+  const auto source = source_surface(ring(36), std::nullopt);
+  const auto glyph = render_square(source.get(), 22);
+  const auto icon = with_rim(glyph.get(), fill, Rgb{1, 1, 1});
+  int drawn = 0;
+  int standing_out = 0;
+  for (int y = 0; y < 22; ++y) {
+    for (int x = 0; x < 22; ++x) {
+      // The pixel as the panel shows it: premultiplied colour over the panel.
+      const std::uint32_t argb = pixel(icon.get(), x, y);
+      const double alpha = (argb >> 24) / 255.0;
+      if (alpha < 0.5) {
+        continue;
+      }
+      const auto over = [&](int shift, double under) {
+        return ((argb >> shift) & 0xff) / 255.0 + (1 - alpha) * under;
+      };
+      const Rgb shown{over(16, panel.red), over(8, panel.green), over(0, panel.blue)};
+      ++drawn;
+      standing_out += contrast(shown, panel) >= 3 ? 1 : 0;
+    }
+  }
+  ASSERT_GT(drawn, 0);
+  EXPECT_GE(4 * standing_out, drawn) << standing_out << " of " << drawn << " pixels";
+}
+
+INSTANTIATE_TEST_SUITE_P(Panels, RimmedGlyphOnAPanel,
+                         testing::Values(Rgb{1, 1, 1},
+                                         Rgb{0xed / 255.0, 0xec / 255.0, 0xeb / 255.0},
+                                         Rgb{0.75, 0.75, 0.75}, Rgb{0.5, 0.5, 0.5},
+                                         Rgb{0x3c / 255.0, 0x3c / 255.0, 0x3c / 255.0},
+                                         Rgb{0x2e / 255.0, 0x34 / 255.0, 0x36 / 255.0},
+                                         Rgb{0, 0, 0}));
 
 TEST(TrayColors, ForegroundIsTheFirstOfTheFourColours) {
   const unsigned long values[] = {0xffff, 0x8000, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9};

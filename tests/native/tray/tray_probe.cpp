@@ -5,6 +5,7 @@
 //   text ID TEXT       set an entry's text
 //   check ID 0|1       set a check entry's mark
 //   rect               print the icon's rectangle ("rect X Y W H" or "rect none")
+//   popup 0|1          whether the program's popup counts as shown by the icon
 //   quit               end the program
 
 #include <algorithm>
@@ -116,6 +117,7 @@ void print_event(const shell::TrayIconEvent &event) {
 }
 
 struct Probe {
+  bool popup_shown = false;
   std::unique_ptr<shell::NativeTray> tray;
   std::map<std::string, std::shared_ptr<shell::NativeMenuEntry>> entries;
 };
@@ -148,6 +150,11 @@ void run_command(Probe &probe, const std::string &line) {
   } else if (command == "rect") {
     const auto rect = probe.tray->rect();
     say(rect && *rect ? "rect " + rect_text(**rect) : std::string("rect none"));
+  } else if (command == "popup") {
+    std::string value;
+    in >> value;
+    probe.popup_shown = value == "1";
+    say("ok");
   } else if (command == "quit") {
     probe.tray.reset();
     gtk_main_quit();
@@ -198,7 +205,8 @@ int main(int argc, char **argv) {
       .on_icon_event = print_event,
       .on_menu_event = [](const shell::MenuEvent &event) { say("menu " + event.id); },
   };
-  auto tray = shell::gtk::create_gtk_tray(attributes, std::move(*menu), std::move(callbacks));
+  auto tray = shell::gtk::create_gtk_tray(attributes, std::move(*menu), std::move(callbacks),
+                                          [&probe] { return probe.popup_shown; });
   if (!tray) {
     say("error " + tray.error().message);
     return 1;

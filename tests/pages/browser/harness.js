@@ -39,6 +39,7 @@ const https = require('node:https');
 const os = require('node:os');
 const path = require('node:path');
 const { chromium } = require('playwright-core');
+const { withSettings } = require('../support/settings');
 
 const SRC_DIR = path.resolve(__dirname, '../../../src');
 const CHROMIUM = '/usr/bin/chromium';
@@ -95,7 +96,9 @@ function serveFile(req, res, options) {
   const ext = path.extname(file);
   const headers = { 'Content-Type': CONTENT_TYPES[ext] || 'application/octet-stream', 'Cache-Control': 'no-store' };
   if (ext === '.html' && options.csp !== false) headers['Content-Security-Policy'] = CSP;
-  res.writeHead(200, headers).end(fs.readFileSync(file));
+  // Scripts as the build serves them, with the station settings put in.
+  const body = ext === '.js' ? withSettings(fs.readFileSync(file, 'utf8')) : fs.readFileSync(file);
+  res.writeHead(200, headers).end(body);
 }
 
 // Starts a loopback server for src/ (or options.root) and `routes`; resolves to { origin, url(path), close() }.

@@ -258,6 +258,23 @@ test('at the deadline the sleep timer stops an active player', async () => {
   });
 });
 
+test('a deadline between two looks of the timer stops the player at the next look, 5 s apart', async () => {
+  // The wall clock jumps 7.5 s ahead (as after a suspend) while the timers do not: the deadline
+  // then falls 2.5 s before a look of the 5 s ticker.
+  env.media.mode = 'hang';
+  await withPopup({ clock: true }, async (popup) => {
+    await popup.page.click('#playButton');
+    await popup.page.click('#sleepButton');
+    await popup.page.clock.setSystemTime((await popup.page.evaluate(() => Date.now())) + 7500);
+    await popup.page.clock.runFor(15 * MINUTE - 7500);
+    assert.equal(await popup.text('#playLabel'), 'Łączenie', 'at the deadline itself');
+    await popup.page.clock.runFor(2500 - 1);
+    assert.equal(await popup.text('#playLabel'), 'Łączenie', 'before the next look');
+    await popup.page.clock.runFor(1);
+    assert.equal(await popup.text('#playLabel'), 'Odtwórz', 'stopped at the first look after the deadline');
+  });
+});
+
 test('the media session shows the track and follows the player; its actions start and stop', async () => {
   env.media.mode = 'live';
   await withPopup({}, async (popup) => {

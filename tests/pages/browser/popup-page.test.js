@@ -257,6 +257,26 @@ test('a cover fades once on a change and not again for the same cover', async ()
   });
 });
 
+test('a new cover is set 40 ms after the render and unfades 600 ms later, though it never loads', async () => {
+  const never = env.media.url('/covers/never.png');
+  const readCover = () => {
+    const cover = document.getElementById('cover');
+    return { src: cover.src, faded: cover.classList.contains('cover--faded') };
+  };
+  await withPopup({ clock: true }, async (popup) => {
+    const before = await popup.page.evaluate(readCover);
+    assert.deepEqual(await popup.render(track({ coverUrl: never }), readCover), { ...before, faded: true });
+    await popup.page.clock.runFor(39);
+    assert.deepEqual(await popup.page.evaluate(readCover), { ...before, faded: true }, 'no swap before 40 ms');
+    await popup.page.clock.runFor(1);
+    assert.deepEqual(await popup.page.evaluate(readCover), { src: never, faded: true }, 'the swap at 40 ms');
+    await popup.page.clock.runFor(599);
+    assert.equal((await popup.page.evaluate(readCover)).faded, true, 'still faded before 600 ms');
+    await popup.page.clock.runFor(1);
+    assert.deepEqual(await popup.page.evaluate(readCover), { src: never, faded: false }, 'unfaded in any case');
+  });
+});
+
 test('a cover that fails falls back to the logo and is tried again at the next render', async () => {
   const missing = env.media.url('/covers/missing.png');
   const logo = env.server.url('/assets/radio-velmora-logo.png');

@@ -277,3 +277,83 @@ test('mute keeps the level: the slider moves it while silent, and a restart come
     await popup.page.close();
   }
 });
+
+// The stall bound runs on the page's clock; the stream's running dry is real.
+const STALL_LIMIT_MS = 10000;
+const mediaEvents = (popup) => popup.page.evaluate(() => ({ ...window.__mediaEvents }));
+// Plays, then waits until playback waits for data (a connection also waits once before it plays).
+async function playUntilStalled(popup) {
+  await popup.page.click('#playButton');
+  await waitForLabel(popup, 'Stop');
+  const before = await mediaEvents(popup);
+  await h.waitFor(async () => (await mediaEvents(popup)).waiting > before.waiting, {
+    ...STREAM_WAIT,
+    message: 'playback waiting for data',
+  });
+  return before;
+}
+
+test('playback that waits for data past the bound counts as a failed connection and reconnects', async () => {
+  env.media.resumed = false;
+  await withPlayer('stall', async (popup) => {
+    await playUntilStalled(popup);
+    await popup.page.clock.runFor(STALL_LIMIT_MS - 1);
+    assert.equal(await label(popup), 'Stop', 'a stall shorter than the bound changes nothing');
+    assert.equal(env.media.attempts(), 1);
+    await popup.page.clock.runFor(1);
+    assert.equal(await label(popup), 'Łączenie');
+    assert.equal(reported(popup).at(-1), false, 'the native side no longer hears "playing"');
+    assert.equal(popup.errorLogs('[Radio Velmora] Stream stalled').length, 1);
+    assert.equal(await source(popup), null, 'the stalled connection is let go');
+    await h.waitFor(() => env.media.open.size === 0, { ...STREAM_WAIT, message: 'the stalled connection closed' });
+    env.media.mode = 'live';
+    await expectRetryAfter(popup, 2000);
+    await waitForLabel(popup, 'Stop');
+    assert.equal(env.media.attempts(), 2);
+  });
+});
+
+test('a stall that recovers before the bound does not reconnect', async () => {
+  env.media.resumed = false;
+  await withPlayer('stall', async (popup) => {
+    const before = await playUntilStalled(popup);
+    await popup.page.clock.runFor(STALL_LIMIT_MS - 1000);
+    env.media.resumeStreams();
+    await h.waitFor(async () => (await mediaEvents(popup)).playing > before.playing, {
+      ...STREAM_WAIT,
+      message: 'playing again',
+    });
+    await popup.page.clock.runFor(60000);
+    assert.equal(await label(popup), 'Stop');
+    assert.equal(env.media.attempts(), 1, 'no reconnect');
+    assert.equal(popup.errorLogs('[Radio Velmora] Stream stalled').length, 0);
+  });
+});
+
+test('the saved level is applied a second time 30 ms after start-up, on the page clock', async () => {
+  let releaseRefresh;
+  const refreshGate = new Promise((resolve) => (releaseRefresh = resolve));
+  const popup = await openPopup(env.browser, env.server, {
+    config: { streamUrl: env.media.streamUrl },
+    clock: true,
+    ready: false,
+    fetch: async (url) => {
+      await refreshGate;
+      throw `error sending request for url (${url})`;
+    },
+  });
+  try {
+    const volumeSets = () => popup.page.evaluate(() => window.__volumeSets.length);
+    await h.waitFor(() => popup.shell.fetches.length >= 2, { message: 'first refresh' });
+    await popup.page.clock.pauseAt((await popup.page.evaluate(() => Date.now())) + 1000);
+    releaseRefresh();
+    // At creation and by the last start-up step.
+    await h.waitFor(async () => (await volumeSets()) === 2, { message: 'start-up' });
+    await popup.page.clock.runFor(29);
+    assert.equal(await volumeSets(), 2, 'no second application before 30 ms');
+    await popup.page.clock.runFor(1);
+    assert.equal(await volumeSets(), 3, 'the second application at 30 ms');
+  } finally {
+    await popup.page.close();
+  }
+});

@@ -16,6 +16,8 @@ const SCREENSHOT_DIR = path.resolve(__dirname, '../../../build/screenshots');
 const REFUSED_STREAM = 'https://127.0.0.1:9/stream';
 const LIVE_STREAM_LIMIT_MS = 60000;
 const DROP_AFTER_MS = 1000;
+// Long enough for playback to have started.
+const STALL_AFTER_MS = 12000;
 const TONE_MS = 3000;
 
 const COVER_SVG =
@@ -38,14 +40,23 @@ function testMp3() {
   return mp3;
 }
 
-// HTTPS server for the stream (`/stream`) and covers (`/covers/<name>.svg`, `/covers/missing.png`).
+// HTTPS server for the stream (`/stream`) and covers (`/covers/<name>.svg`, `/covers/missing.png`,
+// `/covers/never.png`, which never answers).
 // `mode`, read when a request comes, decides how the stream answers: "live" (the tone over and over,
 // 3 s ahead and then at the pace of playback, until the client leaves), "drop" (the same, broken off
 // after DROP_AFTER_MS), "refuse" (the connection is dropped before any answer), "end" (the tone once,
-// then the stream ends) or "hang" (never answers).
+// then the stream ends), "hang" (never answers) or "stall" (as "live", but after STALL_AFTER_MS it sends
+// nothing more, the connection left open, until `resumeStreams()`).
 async function startMediaServer() {
   const audio = testMp3();
-  const media = { mode: 'live', streamRequests: [], coverRequests: new Map(), open: new Set(), live: new Set() };
+  const media = {
+    mode: 'live',
+    streamRequests: [],
+    coverRequests: new Map(),
+    open: new Set(),
+    live: new Set(),
+    resumed: false,
+  };
   const bytesPerMs = audio.length / TONE_MS;
   const stream = (req, res) => {
     const mode = media.mode;
@@ -74,6 +85,7 @@ async function startMediaServer() {
       if (res.destroyed || res.writableEnded) return;
       if (elapsed > LIVE_STREAM_LIMIT_MS) return res.end();
       if (mode === 'drop' && elapsed > DROP_AFTER_MS) return req.socket.destroy();
+      if (mode === 'stall' && elapsed > STALL_AFTER_MS && !media.resumed) return setTimeout(pump, 250);
       sendUpTo(audio.length + Math.floor(elapsed * bytesPerMs));
       setTimeout(pump, 250);
     };
@@ -87,7 +99,14 @@ async function startMediaServer() {
   };
   const server = await h.startServer({
     https: true,
-    routes: { '/stream': stream, '/covers/a.svg': cover, '/covers/b.svg': cover, '/covers/missing.png': cover },
+    routes: {
+      '/stream': stream,
+      '/covers/a.svg': cover,
+      '/covers/b.svg': cover,
+      '/covers/missing.png': cover,
+      // A cover that never comes: the request is left open (closed with the streams).
+      '/covers/never.png': (req) => media.open.add(req.socket),
+    },
   });
   return Object.assign(media, {
     url: server.url,
@@ -97,12 +116,15 @@ async function startMediaServer() {
     attempts: () => new Set(media.streamRequests).size,
     // Ends every live stream now sent, as a server that closes the stream does.
     endStreams: () => media.live.forEach((res) => res.end()),
+    // Lets stalled streams go on (with the audio they held back).
+    resumeStreams: () => (media.resumed = true),
     // Breaks every stream connection now open.
     breakStreams: () => media.open.forEach((socket) => socket.destroy()),
   });
 }
 
-// Spies that the tests read: the audio elements the page makes, their error events, the volumes set,
+// Spies that the tests read: the audio elements the page makes, their error, waiting and playing
+// events, the volumes set,
 // how the play requests end, media-session action handlers and content security policy violations.
 // `faults` makes the local storage or the clipboard fail.
 function popupSpies(faults) {
@@ -110,6 +132,7 @@ function popupSpies(faults) {
   window.__volumeSets = [];
   window.__playRequests = { settled: 0, rejected: 0 };
   window.__mediaErrors = 0;
+  window.__mediaEvents = { waiting: 0, playing: 0 };
   window.__cspViolations = [];
   window.__mediaActions = {};
   const createElement = Document.prototype.createElement;
@@ -118,6 +141,9 @@ function popupSpies(faults) {
     if (String(name).toLowerCase() === 'audio') {
       window.__audioElements.push(element);
       element.addEventListener('error', () => (window.__mediaErrors += 1));
+      for (const name of Object.keys(window.__mediaEvents)) {
+        element.addEventListener(name, () => (window.__mediaEvents[name] += 1));
+      }
     }
     return element;
   };

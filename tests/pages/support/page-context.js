@@ -14,7 +14,7 @@
 //   page.window                  // the context's global object (window === globalThis inside)
 //   page.load('renderer.js')     // runs one more script of src/ in the page (throws what it throws)
 //   page.invokes                 // [{ command, args }] in call order (args as plain JSON copies)
-//   page.fetches                 // [{ url, init }] in call order
+//   page.fetches                 // [{ url, init, signal }] in call order (signal: the init's own)
 //   page.route(url, response)    // adds or replaces a fetch route
 //   page.emit(event, payload)    // delivers an event to the listeners in place
 //   page.listenerCount(event)    // listeners in place for the event
@@ -34,18 +34,29 @@
 //   { status = 200, statusText, headers, body: 'text' }   or   { json: value }  (body = its JSON text)
 //   { error: 'text' }        the fetch rejects with that value
 //   { delayMs: n, ... }      the answer comes after n fake ms
-//   { hang: true }           the fetch never settles
-//   { bodyHangs: true }      the response arrives, its text() never settles
+//   { hang: true }           the fetch never settles (until its signal aborts)
+//   { bodyHangs: true }      the response arrives, its text() never settles (until its signal aborts)
 // or a function (url, init) returning one of these or a promise of one. An unrouted URL rejects with
 // "error sending request for url (URL)".
 
 const fs = require('node:fs');
 const path = require('node:path');
 const vm = require('node:vm');
+const { withSettings } = require('./settings');
 
 const SRC_DIR = path.resolve(__dirname, '../../../src');
 const MAX_TIMER_RUNS = 100000;
 const NEVER = new Promise(() => {});
+
+// Never settles, unless the signal aborts: then it rejects as a browser's fetch does.
+function untilAborted(signal) {
+  if (!signal) return NEVER;
+  return new Promise((_, reject) => {
+    const abort = () => reject(new DOMException('The operation was aborted.', 'AbortError'));
+    if (signal.aborted) abort();
+    else signal.addEventListener('abort', abort, { once: true });
+  });
+}
 
 function jsonCopy(value, json = JSON) {
   return value === undefined ? undefined : json.parse(JSON.stringify(value));
@@ -143,7 +154,7 @@ function loadPage(scripts, options = {}) {
   for (const level of ['log', 'info', 'warn', 'error', 'debug']) {
     console[level] = (...args) => logs.push({ level, args });
   }
-  const context = vm.createContext({ console, ...clock.globals, ...(options.globals ?? {}) });
+  const context = vm.createContext({ console, AbortController, ...clock.globals, ...(options.globals ?? {}) });
   const pageJson = vm.runInContext('JSON', context);
   const toPage = (value) => jsonCopy(value, pageJson);
   installClockDate(context, clock);
@@ -183,10 +194,10 @@ function loadPage(scripts, options = {}) {
     return undefined;
   }
 
-  function makeResponse(reply) {
+  function makeResponse(reply, signal) {
     const status = reply.status ?? 200;
     const body = 'json' in reply ? JSON.stringify(reply.json) : String(reply.body ?? '');
-    const text = () => (reply.bodyHangs ? NEVER : Promise.resolve(body));
+    const text = () => (reply.bodyHangs ? untilAborted(signal) : Promise.resolve(body));
     return {
       ok: status >= 200 && status <= 299,
       status,
@@ -216,14 +227,15 @@ function loadPage(scripts, options = {}) {
       });
     },
     async fetch(url, init) {
-      fetches.push({ url: String(url), init: jsonCopy(init) });
+      const { signal, ...rest } = init ?? {};
+      fetches.push({ url: String(url), init: init === undefined ? undefined : jsonCopy(rest), signal });
       const route = findRoute(String(url));
       const reply = typeof route === 'function' ? await route(String(url), jsonCopy(init)) : route;
       if (reply === undefined) throw `error sending request for url (${url})`;
       if (reply.delayMs) await clock.sleep(reply.delayMs);
-      if (reply.hang) return NEVER;
+      if (reply.hang) return untilAborted(signal);
       if ('error' in reply) throw reply.error;
-      return makeResponse(reply);
+      return makeResponse(reply, signal);
     },
   };
   if (options.shell !== false) context.shell = Object.freeze(shell);
@@ -231,7 +243,7 @@ function loadPage(scripts, options = {}) {
 
   page.load = (script) => {
     const file = path.join(SRC_DIR, script);
-    vm.runInContext(fs.readFileSync(file, 'utf8'), context, { filename: file });
+    vm.runInContext(withSettings(fs.readFileSync(file, 'utf8')), context, { filename: file });
   };
   scripts.forEach(page.load);
   return page;

@@ -4,8 +4,10 @@
 
 namespace shell::gtk {
 
-GtkTray::GtkTray(TrayAttributes attributes, std::unique_ptr<TrayMenu> menu, TrayCallbacks callbacks)
-    : attributes_(std::move(attributes)), menu_(std::move(menu)), callbacks_(std::move(callbacks)) {
+GtkTray::GtkTray(TrayAttributes attributes, std::unique_ptr<TrayMenu> menu, TrayCallbacks callbacks,
+                 std::function<bool()> popup_shown)
+    : attributes_(std::move(attributes)), menu_(std::move(menu)), callbacks_(std::move(callbacks)),
+      popup_shown_(std::move(popup_shown)) {
   if (menu_) {
     menu_->set_activate_handler([this](const std::string &id) {
       if (callbacks_.on_menu_event) {
@@ -52,6 +54,7 @@ void GtkTray::update() {
                   xembed_.reset();
                   update();
                 },
+            .popup_shown = popup_shown_,
         });
   }
 

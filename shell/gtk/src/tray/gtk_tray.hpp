@@ -4,6 +4,7 @@
 // protocol the desktop offers, switches when that changes, and waits while
 // there is no tray at all.
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -19,7 +20,10 @@ namespace shell::gtk {
 
 class GtkTray final : public NativeTray {
 public:
-  GtkTray(TrayAttributes attributes, std::unique_ptr<TrayMenu> menu, TrayCallbacks callbacks);
+  // `popup_shown` tells whether a window of the program's own is shown by
+  // the icon; no tooltip is drawn over it.
+  GtkTray(TrayAttributes attributes, std::unique_ptr<TrayMenu> menu, TrayCallbacks callbacks,
+          std::function<bool()> popup_shown);
   ~GtkTray() override;
   GtkTray(const GtkTray &) = delete;
   GtkTray &operator=(const GtkTray &) = delete;
@@ -34,6 +38,7 @@ private:
   TrayAttributes attributes_;
   std::unique_ptr<TrayMenu> menu_;
   TrayCallbacks callbacks_;
+  std::function<bool()> popup_shown_;
   std::unique_ptr<TrayManagerWatch> x_watch_;
   std::unique_ptr<SniWatch> sni_watch_;
   // The manager (by generation) that let go of the icon; it is not asked again.

@@ -82,6 +82,24 @@ CairoSurfacePtr render_square(cairo_surface_t *source, int size) {
   return target;
 }
 
+CairoSurfacePtr with_rim(cairo_surface_t *glyph, Rgb fill, Rgb rim) {
+  const int size = cairo_image_surface_get_width(glyph);
+  CairoSurfacePtr target(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size));
+  cairo_t *cr = cairo_create(target.get());
+  // The rim is the glyph's shape moved by one pixel each way, under it.
+  cairo_set_source_rgb(cr, rim.red, rim.green, rim.blue);
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      cairo_mask_surface(cr, glyph, dx, dy);
+    }
+  }
+  cairo_set_source_rgb(cr, fill.red, fill.green, fill.blue);
+  cairo_mask_surface(cr, glyph, 0, 0);
+  cairo_destroy(cr);
+  cairo_surface_flush(target.get());
+  return target;
+}
+
 IconPixmap to_icon_pixmap(cairo_surface_t *rendered) {
   IconPixmap pixmap;
   pixmap.width = cairo_image_surface_get_width(rendered);

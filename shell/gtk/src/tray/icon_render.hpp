@@ -22,6 +22,10 @@ namespace shell::gtk {
 // `source` scaled to fit a square of `size` pixels, centred on whole pixels.
 [[nodiscard]] CairoSurfacePtr render_square(cairo_surface_t *source, int size);
 
+// `glyph` (a square from render_square) in `fill`, ringed by a one-pixel rim
+// in `rim`: with a dark fill and a light rim its shape shows on any panel.
+[[nodiscard]] CairoSurfacePtr with_rim(cairo_surface_t *glyph, Rgb fill, Rgb rim);
+
 // A pixmap as StatusNotifierItem carries it: ARGB32, not premultiplied,
 // each pixel's bytes A, R, G, B in that order.
 struct IconPixmap {

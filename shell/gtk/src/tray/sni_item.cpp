@@ -37,6 +37,10 @@ constexpr const char *item_introspection = R"xml(<node>
 
 // Sizes that hosts commonly draw at, so that none has to scale much.
 constexpr int pixmap_sizes[] = {16, 22, 24, 32, 48};
+// A template glyph's colours in the pixmaps: the dark text colour of the
+// common light themes, and white.
+constexpr Rgb template_fill{46 / 255.0, 52 / 255.0, 54 / 255.0};
+constexpr Rgb template_rim{1, 1, 1};
 
 std::string next_bus_name() {
   static std::atomic<unsigned> counter{0};
@@ -53,16 +57,18 @@ GVariant *pixmaps_variant(const TrayAttributes &attributes) {
   GVariantBuilder builder;
   g_variant_builder_init(&builder, G_VARIANT_TYPE("a(iiay)"));
   if (attributes.icon) {
-    std::optional<Rgb> colour;
-    if (attributes.icon_is_template) {
-      colour = theme_foreground();
-    }
-    const CairoSurfacePtr source = source_surface(*attributes.icon, colour);
+    // A host never tells the item its panel's colour, and the hosts draw
+    // pixmaps as they are: a template glyph goes dark with a light rim,
+    // which shows on light and dark panels alike.
+    const CairoSurfacePtr source = source_surface(*attributes.icon, std::nullopt);
     for (const int size : pixmap_sizes) {
       if (!source) {
         break;
       }
-      const CairoSurfacePtr rendered = render_square(source.get(), size);
+      CairoSurfacePtr rendered = render_square(source.get(), size);
+      if (attributes.icon_is_template) {
+        rendered = with_rim(rendered.get(), template_fill, template_rim);
+      }
       const IconPixmap pixmap = to_icon_pixmap(rendered.get());
       GVariant *bytes =
           g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, pixmap.argb.data(), pixmap.argb.size(), 1);

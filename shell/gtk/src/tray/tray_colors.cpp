@@ -21,17 +21,12 @@ Rgb contrasting_foreground(Rgb background) {
 }
 
 Rgb theme_foreground() {
-  GtkWidgetPath *path = gtk_widget_path_new();
-  gtk_widget_path_append_type(path, GTK_TYPE_WINDOW);
-  GtkStyleContext *context = gtk_style_context_new();
-  gtk_style_context_set_path(context, path);
-  if (GdkScreen *screen = gdk_screen_get_default()) {
-    gtk_style_context_set_screen(context, screen);
-  }
+  // A bare widget path matches no rule of the theme (its colour is GTK's
+  // default); the style context of a real window matches the theme's own.
+  GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GdkRGBA colour{};
-  gtk_style_context_get_color(context, GTK_STATE_FLAG_NORMAL, &colour);
-  g_object_unref(context);
-  gtk_widget_path_unref(path);
+  gtk_style_context_get_color(gtk_widget_get_style_context(window), GTK_STATE_FLAG_NORMAL, &colour);
+  gtk_widget_destroy(window);
   return Rgb{colour.red, colour.green, colour.blue};
 }
 

@@ -12,7 +12,8 @@ create_gtk_menu(const std::vector<MenuEntryDefinition> &entries) {
 
 Result<std::unique_ptr<NativeTray>> create_gtk_tray(const TrayAttributes &attributes,
                                                     std::unique_ptr<NativeMenu> menu,
-                                                    TrayCallbacks callbacks) {
+                                                    TrayCallbacks callbacks,
+                                                    std::function<bool()> popup_shown) {
   std::unique_ptr<TrayMenu> tray_menu;
   if (menu) {
     auto *own = dynamic_cast<TrayMenu *>(menu.get());
@@ -22,7 +23,8 @@ Result<std::unique_ptr<NativeTray>> create_gtk_tray(const TrayAttributes &attrib
     menu.release();
     tray_menu.reset(own);
   }
-  return std::make_unique<GtkTray>(attributes, std::move(tray_menu), std::move(callbacks));
+  return std::make_unique<GtkTray>(attributes, std::move(tray_menu), std::move(callbacks),
+                                   std::move(popup_shown));
 }
 
 } // namespace shell::gtk

@@ -3,6 +3,7 @@
 // The GTK backend's tray: an XEmbed icon docked into the X tray manager, or a
 // StatusNotifierItem on the session bus, chosen at run time. Main thread only.
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -17,9 +18,10 @@ namespace shell::gtk {
 create_gtk_menu(const std::vector<MenuEntryDefinition> &entries);
 
 // The icon with `menu` (which may be null). It shows in whichever tray the
-// desktop has, and waits for one when there is none yet.
-[[nodiscard]] Result<std::unique_ptr<NativeTray>> create_gtk_tray(const TrayAttributes &attributes,
-                                                                  std::unique_ptr<NativeMenu> menu,
-                                                                  TrayCallbacks callbacks);
+// desktop has, and waits for one when there is none yet. While `popup_shown`
+// answers true, the icon draws no tooltip over that window.
+[[nodiscard]] Result<std::unique_ptr<NativeTray>>
+create_gtk_tray(const TrayAttributes &attributes, std::unique_ptr<NativeMenu> menu,
+                TrayCallbacks callbacks, std::function<bool()> popup_shown);
 
 } // namespace shell::gtk

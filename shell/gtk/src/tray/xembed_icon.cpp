@@ -108,7 +108,7 @@ void XEmbedIcon::create_plug() {
     gtk_widget_set_double_buffered(plug_, FALSE);
     G_GNUC_END_IGNORE_DEPRECATIONS
   }
-  gtk_widget_set_tooltip_text(plug_, attributes_.tooltip.c_str());
+  gtk_widget_set_has_tooltip(plug_, TRUE);
   publish_tooltip_property();
   // A plug only marks itself mapped in _XEMBED_INFO; the host maps it.
   gtk_widget_show(plug_);
@@ -144,6 +144,12 @@ void XEmbedIcon::connect_signals() {
                      }),
                      this);
   }
+  g_signal_connect(
+      plug_, "query-tooltip",
+      G_CALLBACK(+[](GtkWidget *, gint, gint, gboolean, GtkTooltip *tooltip, gpointer self) {
+        return static_cast<gboolean>(static_cast<const XEmbedIcon *>(self)->query_tooltip(tooltip));
+      }),
+      this);
   for (const char *signal : {"enter-notify-event", "leave-notify-event"}) {
     g_signal_connect(plug_, signal,
                      G_CALLBACK(+[](GtkWidget *, GdkEventCrossing *event, gpointer self) {
@@ -214,8 +220,16 @@ void XEmbedIcon::allocated(const GdkRectangle &allocation) {
 void XEmbedIcon::tooltip_changed() {
   publish_tooltip_property();
   if (!menu_open_) {
-    gtk_widget_set_tooltip_text(plug_, attributes_.tooltip.c_str());
+    gtk_widget_trigger_tooltip_query(plug_); // a tooltip on screen shows the new text
   }
+}
+
+bool XEmbedIcon::query_tooltip(GtkTooltip *tooltip) const {
+  if (menu_open_ || (hooks_.popup_shown && hooks_.popup_shown())) {
+    return false;
+  }
+  gtk_tooltip_set_text(tooltip, attributes_.tooltip.c_str());
+  return true;
 }
 
 void XEmbedIcon::publish_tooltip_property() {
@@ -335,11 +349,11 @@ void XEmbedIcon::on_button(const GdkEventButton &event) {
   }
   switch (event.type) {
   case GDK_BUTTON_PRESS:
+    emit(TrayIconEvent::Kind::Click, event.x, event.y, *button, ButtonState::Down);
     if (*button == MouseButton::Right ||
         (*button == MouseButton::Left && attributes_.menu_on_left_click)) {
       popup_menu(reinterpret_cast<const GdkEvent *>(&event));
     }
-    emit(TrayIconEvent::Kind::Click, event.x, event.y, *button, ButtonState::Down);
     break;
   case GDK_2BUTTON_PRESS:
     emit(TrayIconEvent::Kind::DoubleClick, event.x, event.y, *button, ButtonState::Down);
@@ -353,7 +367,10 @@ void XEmbedIcon::on_button(const GdkEventButton &event) {
 }
 
 void XEmbedIcon::on_crossing(const GdkEventCrossing &event) {
-  pointer_moved(event.x, event.y);
+  // The open menu holds the pointer: the icon is left until it closes.
+  if (!menu_open_) {
+    pointer_moved(event.x, event.y);
+  }
 }
 
 // Crossing events also come when grabs start and end (the menu opening and
@@ -379,6 +396,11 @@ void XEmbedIcon::popup_menu(const GdkEvent *trigger) {
   }
   gtk_widget_set_has_tooltip(plug_, FALSE);
   menu_open_ = true;
+  // The menu takes the pointer away from the icon: that is leaving it.
+  if (pointer_inside_) {
+    pointer_inside_ = false;
+    emit(TrayIconEvent::Kind::Leave, 0, 0, MouseButton::Left, ButtonState::Up);
+  }
   gtk_menu_popup_at_widget(menu_, plug_, GDK_GRAVITY_SOUTH_WEST, GDK_GRAVITY_NORTH_WEST, trigger);
   if (!gtk_widget_get_visible(GTK_WIDGET(menu_))) {
     menu_closed();
@@ -390,7 +412,7 @@ void XEmbedIcon::menu_closed() {
     return;
   }
   menu_open_ = false;
-  gtk_widget_set_tooltip_text(plug_, attributes_.tooltip.c_str());
+  gtk_widget_set_has_tooltip(plug_, TRUE);
   // While the menu held the pointer, the icon heard nothing of its way.
   pointer_moved(0, 0);
 }

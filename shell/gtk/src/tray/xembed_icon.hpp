@@ -22,6 +22,9 @@ public:
   struct Hooks {
     std::function<void(const TrayIconEvent &)> on_event;
     std::function<void()> on_undocked; // the host let go of the icon
+    // True while a window of the program's own is shown by the icon: its
+    // tooltip would cover that window.
+    std::function<bool()> popup_shown;
   };
 
   // Docks into `manager` at once. `attributes` and `menu` (which may be
@@ -45,6 +48,7 @@ private:
   void send_dock_request();
   void connect_signals();
   void publish_tooltip_property();
+  [[nodiscard]] bool query_tooltip(GtkTooltip *tooltip) const;
   [[nodiscard]] bool draw(cairo_t *cr);
   [[nodiscard]] Rgb glyph_colour(int width, int height);
   [[nodiscard]] std::optional<Rgb> sample_background();

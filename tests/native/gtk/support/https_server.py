@@ -63,9 +63,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 chunk = (f"{i:04d}" * 1000).encode()
                 self.wfile.write(f"{len(chunk):x}\r\n".encode() + chunk + b"\r\n")
             self.wfile.write(b"0\r\n\r\n")
+        elif self.path.startswith("/api/endless"):
+            # A chunked body that never ends: 64 KiB at once, or one small
+            # piece every 50 ms with "?trickle"; logs when the client leaves.
+            self.endless("trickle" in self.path)
         elif self.path.startswith("/api/slow"):
             # Answers late, or never when the client gives up first.
-            time.sleep(5)
+            time.sleep(10)
             self.reply(200, "text/plain", b"late")
         elif self.path.startswith("/media/tone.wav"):
             self.reply(200, "audio/wav", TONE)
@@ -74,6 +78,24 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.reply(302, "text/plain", b"moved", [("Location", target)])
         else:
             self.reply(404, "text/plain", b"nothing here")
+
+    def endless(self, trickle):
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Transfer-Encoding", "chunked")
+        self.end_headers()
+        chunk = b"[" * (16 if trickle else 65536)
+        sent = 0
+        try:
+            while True:
+                self.wfile.write(f"{len(chunk):x}\r\n".encode() + chunk + b"\r\n")
+                self.wfile.flush()
+                sent += len(chunk)
+                if trickle:
+                    time.sleep(0.05)
+        except OSError:
+            log({"closed": self.path, "sent": sent})
+            self.close_connection = True
 
     def reply(self, status, content_type, body, headers=()):
         self.send_response(status)

@@ -87,9 +87,13 @@ void move_pointer(int x, int y) {
   (void)run_tool({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
 }
 
-void click_at(int x, int y) {
+void click_at(int x, int y, int button) {
   move_pointer(x, y);
-  (void)run_tool({"xdotool", "click", "1"});
+  (void)run_tool({"xdotool", "click", std::to_string(button)});
+}
+
+void press_keys(const std::string &keys) {
+  (void)run_tool({"xdotool", "key", keys});
 }
 
 std::string screenshot_path(const std::string &name) {
@@ -97,16 +101,19 @@ std::string screenshot_path(const std::string &name) {
   return std::string(GTK_TEST_SCREENSHOTS) + "/" + name + ".png";
 }
 
-Compositor::Compositor() {
-  char *argv[] = {const_cast<char *>("xcompmgr"), nullptr};
+BackgroundTool::BackgroundTool(const std::vector<std::string> &argv) {
+  std::vector<char *> args;
+  for (const auto &arg : argv)
+    args.push_back(const_cast<char *>(arg.c_str()));
+  args.push_back(nullptr);
   GPid pid = 0;
-  if (g_spawn_async(nullptr, argv, nullptr,
+  if (g_spawn_async(nullptr, args.data(), nullptr,
                     static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
                     nullptr, nullptr, &pid, nullptr))
     pid_ = pid;
 }
 
-Compositor::~Compositor() {
+BackgroundTool::~BackgroundTool() {
   if (pid_) {
     ::kill(pid_, SIGTERM);
     ::waitpid(pid_, nullptr, 0);

@@ -33,10 +33,12 @@ struct Geometry {
 [[nodiscard]] std::string property(unsigned long window, const std::string &name);
 // The window manager's active window (_NET_ACTIVE_WINDOW), 0 for none.
 [[nodiscard]] unsigned long active_window();
-// Moves the pointer there (and waits until it has moved); then clicks the
-// left button.
+// Moves the pointer there (and waits until it has moved); then clicks
+// `button` (1 left, 3 right).
 void move_pointer(int x, int y);
-void click_at(int x, int y);
+void click_at(int x, int y, int button = 1);
+// Presses and releases keys in xdotool's notation ("shift+F10").
+void press_keys(const std::string &keys);
 // A PNG of the whole screen; false when it could not be taken.
 bool screenshot(const std::string &path);
 // Where a screenshot called `name` goes: build/screenshots/<name>.png.
@@ -44,16 +46,29 @@ bool screenshot(const std::string &path);
 // The colour of one pixel of a PNG as "r,g,b".
 [[nodiscard]] std::optional<std::vector<int>> pixel(const std::string &png, int x, int y);
 
-// A compositor (xcompmgr) started by a test and stopped by PID.
-class Compositor {
+// A desktop program (argv[0] looked up on PATH) started by a test and
+// stopped by PID when it goes.
+class BackgroundTool {
 public:
-  Compositor();
-  ~Compositor();
-  Compositor(const Compositor &) = delete;
-  Compositor &operator=(const Compositor &) = delete;
+  explicit BackgroundTool(const std::vector<std::string> &argv);
+  ~BackgroundTool();
+  BackgroundTool(const BackgroundTool &) = delete;
+  BackgroundTool &operator=(const BackgroundTool &) = delete;
 
 private:
   int pid_ = 0;
+};
+
+// A compositor (xcompmgr).
+class Compositor : public BackgroundTool {
+public:
+  Compositor() : BackgroundTool({"xcompmgr"}) {}
+};
+
+// An XEmbed tray host (trayer) at the top right of the screen.
+class TrayHost : public BackgroundTool {
+public:
+  TrayHost() : BackgroundTool({"trayer", "--edge", "top", "--align", "right"}) {}
 };
 
 } // namespace gtk_test

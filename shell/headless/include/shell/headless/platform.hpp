@@ -49,8 +49,10 @@ struct TrayRecord {
 
 // Failure switches a test can set.
 struct Faults {
+  bool fail_initialize = false;            // as a desktop that cannot be reached
   std::set<std::string> fail_window_build; // labels whose build fails
   bool fail_show = false;
+  bool fail_glass = false; // as on desktops without the newest glass material
   bool fail_visibility_query = false;
   bool fail_focus_query = false;
   bool fail_scale_factor = false;
