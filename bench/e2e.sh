@@ -16,10 +16,13 @@ here=$root/bench/e2e
 figure=${1:?usage: $0 FIGURE [BUILD_DIR]}
 build=$(cd "${2:-$root/build}" && pwd)
 program=$build/native/radio-velmora-tray
+floor=$build/bench/webkit_floor
 work=$build/bench-e2e
 script=$here/${figure//-/_}.py
 [ -f "$script" ] || { echo "bench: no figure $figure" >&2; exit 2; }
-[ -x "$program" ] || { echo "bench: $program is missing; build first" >&2; exit 1; }
+for built in "$program" "$floor"; do
+  [ -x "$built" ] || { echo "bench: $built is missing; build first" >&2; exit 1; }
+done
 "$root/.ci/install-packages" "$root/tools/deps/test.txt" "$root/tools/deps/bench.txt"
 
 setting() { sed -n "s/^$1:STRING=//p" "$build/CMakeCache.txt"; }
@@ -36,7 +39,7 @@ long-run) limit=$((${RVT_BENCH_MINUTES:-10} * 60 + 300)) ;;
 *) limit=900 ;;
 esac
 export RVT_E2E_WORK=$work RVT_E2E_PROGRAM=$program RVT_E2E_STATION=$root/tests/e2e/station/station.py
-export RVT_BENCH_STREAM_URL=https://$stream_host:11608/stream
+export RVT_BENCH_FLOOR=$floor RVT_BENCH_STREAM_URL=https://$stream_host:11608/stream
 export RVT_BENCH_SITE_HOST=$(setting RVT_SITE_HOST)
 export RVT_KEEP="$root $build" PYTHONPATH=$root/tests/e2e
 exec timeout --kill-after=20 "$limit" "$root/tests/e2e/namespace.sh" "$work" -- \

@@ -20,7 +20,7 @@ import procs
 from desktop import env_with, run
 from players import PROGRAM, RUN, STREAM_KIB_PER_MINUTE, Program, station
 from program import Desktop
-from report import WORK, Report, mib, slope
+from report import WORK, Report, mib, slope, trough_lines
 
 MINUTES = float(os.environ.get("RVT_BENCH_MINUTES", "10"))
 WARM_UP = float(os.environ.get("RVT_BENCH_WARMUP", "2"))
@@ -38,8 +38,8 @@ TITLES = ["Łąka", "Kocham cię jak Irlandię", "Śpiewam o miłości", "Ćma",
 
 
 class LongRun:
-    def __init__(self, program, stations):
-        self.program, self.stations = program, stations
+    def __init__(self, program, stations, curve):
+        self.program, self.stations, self.curve = program, stations, curve
         self.tracks = 0
         self.failed = {}
         self.rows = []
@@ -67,6 +67,7 @@ class LongRun:
         for _, name, values in measured["processes"]:
             row.update({f"{name} {key}": values[key] for key in procs.MEMORY_KEYS})
         self.rows.append(row)
+        self.curve.add(row)
 
     def act(self, action):
         """Runs one action; a missed click is counted, and the run goes on."""
@@ -92,14 +93,25 @@ class LongRun:
         self.sample()
 
 
-def save_curve(rows):
-    path = os.path.join(WORK, "results", f"long-run-{time.strftime('%Y%m%d-%H%M%S')}.csv")
-    keys = list(dict.fromkeys(key for row in rows for key in row))
-    with open(path, "w", newline="") as f:
-        writer = csv.DictWriter(f, fieldnames=keys)
-        writer.writeheader()
-        writer.writerows(rows)
-    return path
+class Curve:
+    """The samples as a CSV, written as they come, so that a run cut short
+    still leaves its curve (bench/e2e/curve.py reads it)."""
+
+    def __init__(self):
+        self.path = os.path.join(WORK, "results",
+                                 f"long-run-{time.strftime('%Y%m%d-%H%M%S')}.csv")
+        self.file = open(self.path, "w", newline="")
+        self.writer = None
+
+    def add(self, row):
+        if self.writer is None:
+            self.writer = csv.DictWriter(self.file, fieldnames=list(row), extrasaction="ignore")
+            self.writer.writeheader()
+        self.writer.writerow(row)
+        self.file.flush()
+
+    def close(self):
+        self.file.close()
 
 
 def main():
@@ -112,13 +124,16 @@ def main():
             if PLAY:
                 program.play(stations)
             connections = stations.state()["stream_connections"]
-            long_run = LongRun(program, stations)
-            long_run.run_for(MINUTES * 60)
+            curve = Curve()
+            try:
+                long_run = LongRun(program, stations, curve)
+                long_run.run_for(MINUTES * 60)
+            finally:
+                curve.close()
             state = stations.state()
         finally:
             program.stop()
     rows = long_run.rows
-    curve = save_curve(rows)
     since = WARM_UP * 60
     after = [row for row in rows if row["seconds"] >= since]
     actions = ", ".join(f"{action} every {EVERY[action]} s" for action in ACTIONS) or "at rest"
@@ -129,7 +144,7 @@ def main():
         report.add(f"  stream: {state['open_streams']} open at the end, "
                    f"{state['stream_connections'] - connections} reconnections; it brings "
                    f"{STREAM_KIB_PER_MINUTE:.0f} KiB/min")
-    report.add(f"  samples: {len(rows)} every {EVERY['sample']} s; curve: {curve}")
+    report.add(f"  samples: {len(rows)} every {EVERY['sample']} s; curve: {curve.path}")
     for key in ("Pss", "Pss_Anon", "Rss"):
         first, last = after[0][key], after[-1][key]
         report.add(f"  {key:8} start {mib(rows[0][key]):>10}, after warm-up {mib(first):>10}, "
@@ -139,6 +154,8 @@ def main():
     for key in [key for key in rows[-1] if key.endswith((" Pss_Anon", " Rss"))]:
         report.add(f"    {key:31} slope after warm-up {slope(rows, key, since):+7.1f} KiB/min, "
                    f"end {mib(rows[-1][key])}")
+    for line in trough_lines(rows, since):
+        report.add(line)
     report.save()
 
 

@@ -1,8 +1,10 @@
 """Memory of the whole process tree at rest and while playing: PSS, anonymous
 PSS and RSS summed over the program and its WebKit processes, from
 /proc/<pid>/smaps_rollup; the median of a few samples taken after the tree has
-settled. Peers in the same run: goodvibes (a tray icon, at rest and playing)
-and gst-launch-1.0 playbin (playing only: the lower bound).
+settled. Peers in the same run: the floor (bench/floor/webkit_floor.cpp: three
+related WebKit views with the program's settings and trivial pages; at rest
+only), goodvibes (a tray icon, at rest and playing) and gst-launch-1.0 playbin
+(playing only: the lower bound).
 RVT_BENCH_SETTLE sets the settling time in seconds (default 30).
 """
 
@@ -40,7 +42,7 @@ def main():
     stations = station()
     found = {}
     with Desktop(RUN):
-        for label, states in (("program", ("rest", "playing")),
+        for label, states in (("program", ("rest", "playing")), ("floor", ("rest",)),
                               ("goodvibes", ("rest", "playing")), ("gst-launch", ("playing",))):
             player = PLAYERS[label]().start()
             try:
@@ -63,11 +65,14 @@ def main():
     breakdown(report, "rest", found["program", "rest"])
     breakdown(report, "playing", found["program", "playing"])
     report.add("ratios (program / peer):")
-    for state, peer in (("rest", "goodvibes"), ("playing", "goodvibes"),
+    for state, peer in (("rest", "floor"), ("rest", "goodvibes"), ("playing", "goodvibes"),
                         ("playing", "gst-launch")):
         ours, theirs = found["program", state]["total"], found[peer, state]["total"]
         report.add(f"  {state:7} against {peer:10}: PSS {ratio(ours['Pss'], theirs['Pss'])}, "
                    f"anonymous PSS {ratio(ours['Pss_Anon'], theirs['Pss_Anon'])}")
+    ours, floor = found["program", "rest"]["total"], found["floor", "rest"]["total"]
+    report.add(f"goal: anonymous PSS at rest, program / floor (at most 1.2x): "
+               f"{ratio(ours['Pss_Anon'], floor['Pss_Anon'])}")
     report.save()
 
 

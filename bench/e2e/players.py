@@ -3,6 +3,7 @@
 peers, gst-launch-1.0 playbin and Debian's goodvibes, on the same stream."""
 
 import os
+import select
 import subprocess
 import time
 
@@ -170,6 +171,28 @@ class BareWebKit(Peer):
         wait_streams(stations, 1)
 
 
+class Floor(Peer):
+    """The floor: the least WebKit program that makes the program's three
+    related views with its settings and loads a trivial page in each
+    (bench/floor/webkit_floor.cpp). Ready when it says all three loaded."""
+
+    def __init__(self):
+        super().__init__("floor", [os.environ["RVT_BENCH_FLOOR"]])
+
+    def start(self):
+        self.started = time.time()
+        self.process = subprocess.Popen(self.argv, stdout=subprocess.PIPE,
+                                        stderr=log_file(self.label))
+        return self
+
+    def wait_ready(self, timeout=60):
+        ready, _, _ = select.select([self.process.stdout], [], [], timeout)
+        line = self.process.stdout.readline() if ready else b""
+        if line.strip() != b"loaded":
+            raise AssertionError(f"the floor did not load its pages: {line!r}")
+        return {"loaded": time.time() - self.started}
+
+
 class Goodvibes(Peer):
     """Debian's goodvibes, a GTK radio player, as a tray icon."""
 
@@ -196,7 +219,7 @@ class Goodvibes(Peer):
 
 
 PLAYERS = {"program": Program, "gst-launch": GstLaunch, "goodvibes": Goodvibes,
-           "webkit": BareWebKit}
+           "webkit": BareWebKit, "floor": Floor}
 
 
 def wait_streams(stations, count):

@@ -7,7 +7,7 @@ import platform
 import statistics
 import subprocess
 
-WORK = os.environ["RVT_E2E_WORK"]
+WORK = os.environ.get("RVT_E2E_WORK", "")
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 PACKAGES = ("libwebkit2gtk-4.1-0", "libgtk-3-0", "gstreamer1.0-plugins-good", "goodvibes")
 
@@ -74,3 +74,30 @@ def slope(rows, key, since=0):
     mean_y = sum(y for _, y in points) / len(points)
     spread = sum((x - mean_x) ** 2 for x, _ in points)
     return sum((x - mean_x) * (y - mean_y) for x, y in points) / spread
+
+
+def troughs(rows, key, since=0, stretch=10):
+    """The lowest value of `key` in each `stretch`-minute stretch from `since`
+    seconds on: a collector's heap swings, so growth shows in its troughs."""
+    lows = {}
+    for row in rows:
+        if row["seconds"] >= since and row.get(key) not in (None, ""):
+            index = int((row["seconds"] - since) // (stretch * 60))
+            lows[index] = min(lows.get(index, float("inf")), float(row[key]))
+    return [lows[index] for index in sorted(lows)]
+
+
+GROWTH_GOAL = 5  # KiB/min of anonymous PSS after the warm-up
+
+
+def trough_lines(rows, since, stretch=10):
+    """Each process's anonymous PSS troughs per stretch, in MiB, and whether
+    its slope after the warm-up meets the growth goal, as report lines."""
+    lines = [f"  troughs of anonymous PSS per {stretch} min after warm-up (MiB), and the goal "
+             f"(slope under {GROWTH_GOAL} KiB/min):"]
+    for key in [key for key in rows[-1] if key.endswith("Pss_Anon")]:
+        lows = troughs(rows, key, since, stretch)
+        met = "met" if slope(rows, key, since) < GROWTH_GOAL else "not met"
+        lines.append(f"    {key:31} " + " ".join(f"{low / 1024:.1f}" for low in lows) +
+                     f"  ({met})")
+    return lines

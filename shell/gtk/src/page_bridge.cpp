@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "page_call.hpp"
 #include "signal.hpp"
 #include "web_context.hpp"
 
@@ -114,10 +115,10 @@ Result<void> PageBridge::deliver_event(std::string_view name, const Json &payloa
   g_variant_dict_insert(&arguments, "name", "s", event.c_str());
   g_variant_dict_insert(&arguments, "payload", "s", to_text(payload).c_str());
   // The payload travels as a string argument, never as script text.
-  webkit_web_view_call_async_javascript_function(
+  call_page_function(
       view_,
-      "if (window.__shellDeliverEvent) window.__shellDeliverEvent(name, JSON.parse(payload));", -1,
-      g_variant_dict_end(&arguments), nullptr, nullptr, nullptr, nullptr, nullptr);
+      "if (window.__shellDeliverEvent) window.__shellDeliverEvent(name, JSON.parse(payload));",
+      g_variant_dict_end(&arguments));
   return {};
 }
 

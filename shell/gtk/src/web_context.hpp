@@ -41,11 +41,16 @@ public:
 private:
   static void serve_request(WebKitURISchemeRequest *request, gpointer self);
   void forget_view(WebKitWebView *view);
+  void on_load_changed(WebKitWebView *view, WebKitLoadEvent event);
+  void first_load_done(WebKitWebView *view);
   static void on_renewed(GObject *view, GAsyncResult *result, gpointer policy);
 
   Acceleration acceleration_;
   GObjectPtr<WebKitWebContext> context_;
-  std::vector<WebKitWebView *> views_; // live views, oldest first
+  std::vector<WebKitWebView *> views_;   // live views, oldest first
+  std::vector<WebKitWebView *> loading_; // views before their first page is in
+  bool trimmed_ = false;                 // the heap trim after the first pages is set
+  guint trim_timer_ = 0;
 };
 
 } // namespace shell::gtk

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "shared_trust.hpp"
 #include "signal.hpp"
 
 namespace shell::http {
@@ -76,6 +77,11 @@ SoupClient::SoupClient(std::optional<UrlScope> scope, const std::optional<std::s
   const auto jar = adopt(cookie_file ? soup_cookie_jar_text_new(cookie_file->c_str(), FALSE)
                                      : soup_cookie_jar_new());
   soup_session_add_feature(session_.get(), SOUP_SESSION_FEATURE(jar.get()));
+  // One parsed trust store for all the session's connections instead of one
+  // each, made ready off the main thread before the first request needs it.
+  const auto trust = adopt(shared_system_trust_new());
+  soup_session_set_tls_database(session_.get(), trust.get());
+  warm_up_in_background(trust.get());
 }
 
 SoupClient::~SoupClient() {

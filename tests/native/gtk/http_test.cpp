@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <glib.h>
+#include <glib/gstdio.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
+#include "shared_trust.hpp"
 #include "shell/plugins/http.hpp"
 #include "support/gtk_app.hpp"
 #include "support/local_servers.hpp"
@@ -223,6 +226,107 @@ TEST_F(HttpsFetch, GoesThroughTheDesktopsProxy) {
       return record == "scope.test:" + std::to_string(server.port());
     })) << "the request did not go through the proxy";
   });
+}
+
+// A certificate for scope.test that no authority signed: made afresh in a
+// folder of its own, which goes with it.
+class UntrustedCertificate {
+public:
+  UntrustedCertificate() {
+    char pattern[] = "/tmp/rvt-untrusted.XXXXXX";
+    folder_ = mkdtemp(pattern) ? pattern : "";
+    const std::string key_file = key(), certificate_file = certificate();
+    const char *argv[] = {"openssl",  "req",
+                          "-x509",    "-newkey",
+                          "rsa:2048", "-nodes",
+                          "-days",    "2",
+                          "-subj",    "/CN=scope.test",
+                          "-addext",  "subjectAltName=DNS:scope.test",
+                          "-keyout",  key_file.c_str(),
+                          "-out",     certificate_file.c_str(),
+                          nullptr};
+    gint status = -1;
+    made_ = !folder_.empty() &&
+            g_spawn_sync(nullptr, const_cast<char **>(argv), nullptr,
+                         static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL |
+                                                  G_SPAWN_STDERR_TO_DEV_NULL),
+                         nullptr, nullptr, nullptr, nullptr, &status, nullptr) &&
+            status == 0;
+  }
+  ~UntrustedCertificate() {
+    std::remove(key().c_str());
+    std::remove(certificate().c_str());
+    if (!folder_.empty())
+      g_rmdir(folder_.c_str());
+  }
+  UntrustedCertificate(const UntrustedCertificate &) = delete;
+  UntrustedCertificate &operator=(const UntrustedCertificate &) = delete;
+
+  [[nodiscard]] bool made() const { return made_; }
+  [[nodiscard]] std::string certificate() const { return folder_ + "/cert.pem"; }
+  [[nodiscard]] std::string key() const { return folder_ + "/key.pem"; }
+
+private:
+  std::string folder_;
+  bool made_ = false;
+};
+
+TEST_F(HttpsFetch, RefusesAServerWhoseCertificateNoTrustedAuthoritySigned) {
+  const UntrustedCertificate untrusted;
+  ASSERT_TRUE(untrusted.made());
+  const HttpsServer impostor(untrusted.certificate(), untrusted.key());
+  ASSERT_TRUE(impostor.running());
+  const std::string url = "https://scope.test:" + std::to_string(impostor.port()) + "/api/hello";
+  run_gtk_app(fetching_app(site, scope_of({url})), reports, [&](const shell::AppHandle &app) {
+    ASSERT_TRUE(reports.wait_for_kind("main", "ready"));
+    const auto refused = page_fetch(app, reports, 1, url);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->value("kind", ""), "fetch-error") << refused->dump();
+    for (const auto &record : impostor.log())
+      EXPECT_FALSE(record.is_object() && record.contains("path"))
+          << "the request reached a server that nobody vouched for: " << record.dump();
+  });
+}
+
+// The shared database answers as the one behind it: a chain from the test
+// CA for its host, the same chain for another host, and a chain nobody signed.
+TEST_F(HttpsFetch, TheSharedTrustDatabaseVerifiesAsTheSystemsDoes) {
+  const UntrustedCertificate untrusted;
+  ASSERT_TRUE(untrusted.made());
+  const std::string folder = std::getenv("RVT_TLS_DIR");
+  GTlsCertificate *trusted =
+      g_tls_certificate_new_from_file((folder + "/cert.pem").c_str(), nullptr);
+  GTlsCertificate *stranger =
+      g_tls_certificate_new_from_file(untrusted.certificate().c_str(), nullptr);
+  ASSERT_TRUE(trusted && stranger);
+  GTlsDatabase *shared = shell::http::shared_system_trust_new();
+  GTlsDatabase *system = g_tls_backend_get_default_database(g_tls_backend_get_default());
+  ASSERT_TRUE(shared && system);
+
+  const struct {
+    GTlsCertificate *chain;
+    const char *host;
+    GTlsCertificateFlags expected;
+  } cases[] = {
+      {trusted, "scope.test", GTlsCertificateFlags(0)},
+      {trusted, "elsewhere.test", G_TLS_CERTIFICATE_BAD_IDENTITY},
+      {stranger, "scope.test", G_TLS_CERTIFICATE_UNKNOWN_CA},
+  };
+  for (const auto &each : cases) {
+    GSocketConnectable *identity = g_network_address_new(each.host, 443);
+    const auto verify = [&](GTlsDatabase *database) {
+      return g_tls_database_verify_chain(database, each.chain,
+                                         G_TLS_DATABASE_PURPOSE_AUTHENTICATE_SERVER, identity,
+                                         nullptr, G_TLS_DATABASE_VERIFY_NONE, nullptr, nullptr);
+    };
+    EXPECT_EQ(verify(shared), each.expected) << each.host;
+    EXPECT_EQ(verify(shared), verify(system)) << each.host;
+    g_object_unref(identity);
+  }
+  g_object_unref(system);
+  g_object_unref(shared);
+  g_object_unref(stranger);
+  g_object_unref(trusted);
 }
 
 } // namespace

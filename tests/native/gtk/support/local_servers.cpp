@@ -52,6 +52,9 @@ std::vector<std::string> https_server_command() {
 
 HttpsServer::HttpsServer() : ScriptServer(https_server_command()) {}
 
+HttpsServer::HttpsServer(const std::string &certificate, const std::string &key)
+    : ScriptServer({GTK_TEST_SERVERS "/https_server.py", certificate, key}) {}
+
 ConnectProxy::ConnectProxy() : ScriptServer({GTK_TEST_SERVERS "/connect_proxy.py"}) {}
 
 ScriptServer::ScriptServer(std::vector<std::string> argv) {

@@ -61,10 +61,11 @@ private:
 };
 
 // support/https_server.py with the certificate of $RVT_TLS_DIR (not running
-// without one).
+// without one), or with the given certificate and key files.
 class HttpsServer : public ScriptServer {
 public:
   HttpsServer();
+  HttpsServer(const std::string &certificate, const std::string &key);
 };
 
 // support/connect_proxy.py: logs the target of every tunnel.
