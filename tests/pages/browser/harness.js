@@ -272,4 +272,18 @@ async function waitFor(condition, { timeoutMs = 5000, intervalMs = 20, message =
   }
 }
 
-module.exports = { CSP, PLAYER_CONFIG, SRC_DIR, launchBrowser, openPage, startServer, testCertificate, waitFor };
+// Pauses an installed clock a second ahead of the page's time. The page's clock runs on in real
+// time meanwhile: when a loaded machine takes longer than that second between reading the time and
+// pausing, the target is in the past, so it reads the time again (a bounded number of times).
+async function pauseClockSoon(page, attempts = 5) {
+  for (let attempt = 1; ; attempt++) {
+    const now = await page.evaluate(() => Date.now());
+    try {
+      return await page.clock.pauseAt(now + 1000);
+    } catch (error) {
+      if (attempt >= attempts || !/to the past/.test(String(error))) throw error;
+    }
+  }
+}
+
+module.exports = { CSP, PLAYER_CONFIG, SRC_DIR, launchBrowser, openPage, pauseClockSoon, startServer, testCertificate, waitFor };

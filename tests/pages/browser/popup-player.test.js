@@ -345,7 +345,7 @@ test('the saved level is applied a second time 30 ms after start-up, on the page
   try {
     const volumeSets = () => popup.page.evaluate(() => window.__volumeSets.length);
     await h.waitFor(() => popup.shell.fetches.length >= 2, { message: 'first refresh' });
-    await popup.page.clock.pauseAt((await popup.page.evaluate(() => Date.now())) + 1000);
+    await h.pauseClockSoon(popup.page);
     releaseRefresh();
     // At creation and by the last start-up step.
     await h.waitFor(async () => (await volumeSets()) === 2, { message: 'start-up' });

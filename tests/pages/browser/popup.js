@@ -263,10 +263,7 @@ function popupEnvironment() {
       config: { streamUrl: env.media.streamUrl, ...(options.config || {}) },
     });
     try {
-      if (options.clock) {
-        const now = await popup.page.evaluate(() => Date.now());
-        await popup.page.clock.pauseAt(now + 1000);
-      }
+      if (options.clock) await h.pauseClockSoon(popup.page);
       await body(popup);
       assert.deepEqual(popup.shell.errors, [], 'no uncaught page error');
       assert.deepEqual(await popup.page.evaluate(() => window.__cspViolations), [], 'no policy violation');
