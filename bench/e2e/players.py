@@ -50,8 +50,8 @@ class Program(Player):
 
     WM_CLASS = "pl.radiovelmora.tray"
 
-    def __init__(self):
-        super().__init__(PROGRAM, RUN)
+    def __init__(self, program=PROGRAM):
+        super().__init__(program, RUN)
 
     def start(self):
         self.launch()

@@ -8,7 +8,10 @@ The time until the first track reaches the tooltip is given too. Two peers:
 goodvibes (--status-icon, nothing playing), for the icon, is ready when its
 icon is docked; the floor (bench/floor/webkit_floor.cpp), for the pages, when
 its three related views have loaded their trivial pages. Rounds take the three
-in turn; RVT_BENCH_ROUNDS sets how many (default 5).
+in turn; RVT_BENCH_ROUNDS sets how many (default 5). RVT_BENCH_VARIANT names a
+second build of the program (an executable inside the build folder, which the
+namespace keeps visible) that takes its turn in each round, so that a change
+is measured against the build without it in the same run.
 """
 
 import os
@@ -19,14 +22,19 @@ from program import Desktop
 from report import Report, median, ratio
 
 ROUNDS = int(os.environ.get("RVT_BENCH_ROUNDS", "5"))
+VARIANT = os.environ.get("RVT_BENCH_VARIANT")
 
 
 def main():
     report = Report("start")
-    ours, docked, loaded = [], [], []
+    ours, docked, loaded, variant = [], [], [], []
     with Desktop(RUN):
         for round_number in range(1, ROUNDS + 1):
             ours.append(timed(Program))
+            if VARIANT:
+                variant.append(timed(lambda: Program(VARIANT)))
+                report.add(f"round {round_number}: variant docked {variant[-1]['docked']:.2f} s, "
+                           f"ready {variant[-1]['ready']:.2f} s")
             docked.append(timed(Goodvibes)["docked"])
             loaded.append(timed(Floor)["loaded"])
             times = ours[-1]
@@ -46,6 +54,12 @@ def main():
     report.add(f"  program docked / goodvibes docked (at most 1.5x): "
                f"{ratio(median([times['docked'] for times in ours]), median(docked))}")
     report.add(f"  program ready / goodvibes docked: {ratio(ready, median(docked))}")
+    if VARIANT:
+        ready = median([times["ready"] for times in variant])
+        report.add(f"variant {VARIANT}: docked {median([t['docked'] for t in variant]):.2f} s, "
+                   f"ready {ready:.2f} s; ready / floor loaded {ratio(ready, median(loaded))}, "
+                   f"docked / goodvibes docked "
+                   f"{ratio(median([t['docked'] for t in variant]), median(docked))}")
     report.save()
 
 

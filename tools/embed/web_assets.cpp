@@ -5,6 +5,7 @@
 #include <openssl/evp.h>
 
 #include "file_io.hpp"
+#include "font_families.hpp"
 #include "inline_code.hpp"
 
 namespace rvt::embed {
@@ -81,6 +82,8 @@ collect_web_assets(const std::filesystem::path &root,
         return std::unexpected(*key + ": " + *found + " (the pages' policy admits no inline code)");
       assets.pages.push_back(*key);
     }
+    if (has_extension(*key, ".css"))
+      add_font_families(assets.font_families, font_families_named(text_of(*bytes)));
     auto stream = brotli_compress(*bytes);
     if (!stream)
       return std::unexpected(*key + ": " + stream.error());
@@ -127,12 +130,19 @@ std::string web_assets_source(const WebAssets &assets, const GeneratedFiles &fil
          "> page_hashes{{\n";
   for (const auto &page : assets.pages)
     out += "    {" + string_literal(page) + ", no_hashes},\n";
+  out += "}};\n\n";
+
+  out += "constexpr std::array<std::string_view, " + std::to_string(assets.font_families.size()) +
+         "> font_families{{\n";
+  for (const auto &family : assets.font_families)
+    out += "    " + string_literal(family) + ",\n";
   out += "}};\n\n} // namespace\n\n";
 
   const auto &symbol = files.symbol;
-  out += open_namespace(symbol) + "shell::WebAssetTable " + symbol.name +
-         "() { return shell::WebAssetTable(assets, script_hashes, page_hashes); }\n" +
-         close_namespace(symbol);
+  out +=
+      open_namespace(symbol) + "shell::WebAssetTable " + symbol.name +
+      "() { return shell::WebAssetTable(assets, script_hashes, page_hashes, font_families); }\n" +
+      close_namespace(symbol);
   return out;
 }
 

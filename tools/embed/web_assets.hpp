@@ -24,6 +24,7 @@ struct WebAssets {
   std::vector<CompressedFile> files;      // sorted by key
   std::vector<std::string> script_hashes; // sorted, no duplicates
   std::vector<std::string> pages;         // keys of the HTML files, sorted
+  std::vector<std::string> font_families; // named by the stylesheets (font_families_named)
 };
 
 // "'sha256-" + standard base64 of the SHA-256 digest of `bytes` + "'".

@@ -1,11 +1,14 @@
 #include "gtk_platform.hpp"
 
 #include <algorithm>
+#include <cerrno>
 
 #include <gtk/gtk.h>
 
 #include "desktop_queries.hpp"
 #include "gio_opener.hpp"
+#include "glib_owned.hpp"
+#include "page_fonts.hpp"
 #include "program_identity.hpp"
 #include "shell/context.hpp"
 #include "tray/tray_factory.hpp"
@@ -84,6 +87,9 @@ std::shared_ptr<OpenerBackend> GtkPlatform::make_opener() {
 }
 
 std::shared_ptr<Platform> make_platform(PlatformOptions options) {
+  const GCharPtr folder(
+      g_build_filename(g_get_user_runtime_dir(), program_invocation_short_name, nullptr));
+  match_page_fonts_exactly(options.page_font_families, folder.get());
   return std::make_shared<GtkPlatform>(options);
 }
 

@@ -28,7 +28,8 @@ class WebAssetTable {
 public:
   WebAssetTable(std::span<const EmbeddedAsset> assets,
                 std::span<const std::string_view> script_hashes,
-                std::span<const PageHashes> page_hashes);
+                std::span<const PageHashes> page_hashes,
+                std::span<const std::string_view> font_families = {});
 
   // The decompressed bytes under `key`; none for an unknown key or a
   // corrupt stream. Decompresses on every call.
@@ -38,11 +39,14 @@ public:
   [[nodiscard]] std::span<const std::string_view> script_hashes() const { return script_hashes_; }
   // The script hashes followed by the page's own hash sources.
   [[nodiscard]] std::vector<std::string_view> csp_hashes(std::string_view page_key) const;
+  // The font families the stylesheets name, CSS's generic families left out.
+  [[nodiscard]] std::span<const std::string_view> font_families() const { return font_families_; }
 
 private:
   std::span<const EmbeddedAsset> assets_; // sorted by key
   std::span<const std::string_view> script_hashes_;
   std::span<const PageHashes> page_hashes_;
+  std::span<const std::string_view> font_families_;
 };
 
 // The content type for a key, by its extension.

@@ -7,8 +7,10 @@ namespace shell {
 
 WebAssetTable::WebAssetTable(std::span<const EmbeddedAsset> assets,
                              std::span<const std::string_view> script_hashes,
-                             std::span<const PageHashes> page_hashes)
-    : assets_(assets), script_hashes_(script_hashes), page_hashes_(page_hashes) {}
+                             std::span<const PageHashes> page_hashes,
+                             std::span<const std::string_view> font_families)
+    : assets_(assets), script_hashes_(script_hashes), page_hashes_(page_hashes),
+      font_families_(font_families) {}
 
 std::optional<std::vector<std::uint8_t>> WebAssetTable::get(std::string_view key) const {
   const auto found = std::ranges::lower_bound(assets_, key, {}, &EmbeddedAsset::key);
