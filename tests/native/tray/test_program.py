@@ -93,14 +93,6 @@ class Program(unittest.TestCase):
         self.assertEqual(self.program.wait(timeout=DEADLINE), 0)
         self.assertFalse(os.path.exists(SOCKET))
 
-
-class ProgramInAnXTray(Program):
-    def setUp(self):
-        self.start_session()
-        self.session.start_trayer()
-        self.start_program()
-        self.plug = wait_for(self.find_plug, "the tray icon")
-
     def find_plug(self):
         # The icon is titled with the product's name, which stays fixed.
         for window in self.session.windows_named("Radio Velmora Tray"):
@@ -110,6 +102,14 @@ class ProgramInAnXTray(Program):
 
     def tooltip_of(self, window):
         return self.session.output(["xprop", "-id", str(window), "_SHELL_TRAY_TOOLTIP"])
+
+
+class ProgramInAnXTray(Program):
+    def setUp(self):
+        self.start_session()
+        self.session.start_trayer()
+        self.start_program()
+        self.plug = wait_for(self.find_plug, "the tray icon")
 
     def icon(self):
         return self.session.geometry(self.plug)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 
 #include "icon_render.hpp"
 #include "tray_colors.hpp"
@@ -112,11 +113,20 @@ Image ring(int side) {
   return image;
 }
 
-// Light and dark panels of the common themes, and the extremes.
-class RimmedGlyphOnAPanel : public testing::TestWithParam<Rgb> {};
+// A panel colour and the name its test case goes by.
+struct Panel {
+  const char *name;
+  Rgb colour;
+};
+
+void PrintTo(const Panel &panel, std::ostream *out) {
+  *out << panel.name;
+}
+
+class RimmedGlyphOnAPanel : public testing::TestWithParam<Panel> {};
 
 TEST_P(RimmedGlyphOnAPanel, AQuarterOfItsPixelsStandOutByThreeToOne) {
-  const Rgb panel = GetParam();
+  const Rgb panel = GetParam().colour;
   const Rgb fill{46 / 255.0, 52 / 255.0, 54 / 255.0};
   const auto source = source_surface(ring(36), std::nullopt);
   const auto glyph = render_square(source.get(), 22);
@@ -143,13 +153,16 @@ TEST_P(RimmedGlyphOnAPanel, AQuarterOfItsPixelsStandOutByThreeToOne) {
   EXPECT_GE(4 * standing_out, drawn) << standing_out << " of " << drawn << " pixels";
 }
 
-INSTANTIATE_TEST_SUITE_P(Panels, RimmedGlyphOnAPanel,
-                         testing::Values(Rgb{1, 1, 1},
-                                         Rgb{0xed / 255.0, 0xec / 255.0, 0xeb / 255.0},
-                                         Rgb{0.75, 0.75, 0.75}, Rgb{0.5, 0.5, 0.5},
-                                         Rgb{0x3c / 255.0, 0x3c / 255.0, 0x3c / 255.0},
-                                         Rgb{0x2e / 255.0, 0x34 / 255.0, 0x36 / 255.0},
-                                         Rgb{0, 0, 0}));
+// Light and dark panels of the common themes, and the extremes.
+INSTANTIATE_TEST_SUITE_P(
+    Panels, RimmedGlyphOnAPanel,
+    testing::Values(Panel{"White", {1, 1, 1}},
+                    Panel{"LightGrey", {0xed / 255.0, 0xec / 255.0, 0xeb / 255.0}},
+                    Panel{"Silver", {0.75, 0.75, 0.75}}, Panel{"MidGrey", {0.5, 0.5, 0.5}},
+                    Panel{"DarkGrey", {0x3c / 255.0, 0x3c / 255.0, 0x3c / 255.0}},
+                    Panel{"TheFillColour", {0x2e / 255.0, 0x34 / 255.0, 0x36 / 255.0}},
+                    Panel{"Black", {0, 0, 0}}),
+    [](const testing::TestParamInfo<Panel> &info) { return info.param.name; });
 
 TEST(TrayColors, ForegroundIsTheFirstOfTheFourColours) {
   const unsigned long values[] = {0xffff, 0x8000, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9};

@@ -308,15 +308,23 @@ bool XEmbedIcon::draw(cairo_t *cr) {
     return true;
   }
   std::optional<Rgb> colour;
+  bool rimmed = false;
   if (attributes_.icon_is_template) {
-    colour = glyph_colour(width, height);
+    const std::optional<Rgb> suited = panel_glyph_colour(width, height);
+    rimmed = !suited;
+    colour = suited.value_or(theme_foreground());
   }
   const CairoSurfacePtr source = source_surface(*attributes_.icon, colour);
   const int size = std::min(width, height);
   if (!source || size <= 0) {
     return true;
   }
-  const CairoSurfacePtr icon = render_square(source.get(), size);
+  CairoSurfacePtr icon = render_square(source.get(), size);
+  if (rimmed) {
+    // Neither the host's colours nor its background are known (a 32-bit
+    // host composites the icon itself): a rim keeps the shape on any panel.
+    icon = with_rim(icon.get(), *colour, contrasting_foreground(*colour));
+  }
   cairo_save(cr);
   cairo_scale(cr, 1.0 / scale, 1.0 / scale);
   cairo_set_source_surface(cr, icon.get(), (width - size) / 2, (height - size) / 2);
@@ -325,16 +333,16 @@ bool XEmbedIcon::draw(cairo_t *cr) {
   return true;
 }
 
-Rgb XEmbedIcon::glyph_colour(int width, int height) {
+std::optional<Rgb> XEmbedIcon::panel_glyph_colour(int width, int height) {
   if (manager_.foreground) {
-    return *manager_.foreground;
+    return manager_.foreground;
   }
   if (parent_relative_ && width > 0 && height > 0) {
     if (const auto background = sample_background()) {
       return contrasting_foreground(*background);
     }
   }
-  return theme_foreground();
+  return std::nullopt;
 }
 
 // The panel as it shows through the cleared window, at its top left pixel.

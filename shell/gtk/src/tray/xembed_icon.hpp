@@ -52,7 +52,9 @@ private:
   void publish_tooltip_property();
   [[nodiscard]] bool query_tooltip(GtkTooltip *tooltip) const;
   [[nodiscard]] bool draw(cairo_t *cr);
-  [[nodiscard]] Rgb glyph_colour(int width, int height);
+  // The glyph colour that suits the panel, when the host or its background
+  // tells it.
+  [[nodiscard]] std::optional<Rgb> panel_glyph_colour(int width, int height);
   [[nodiscard]] std::optional<Rgb> sample_background();
   void allocated(const GdkRectangle &allocation);
   void on_button(const GdkEventButton &event);
