@@ -58,11 +58,17 @@ Result<std::unique_ptr<NativeTray>> GtkPlatform::create_tray(const TrayAttribute
                                                              std::unique_ptr<NativeMenu> menu,
                                                              TrayCallbacks callbacks) {
   // A shown window that takes the focus is the popup by the icon.
-  auto popup_shown = [windows = windows_] {
-    return std::ranges::any_of(
-        *windows, [](const WebviewWindow *window) { return window->shown_with_focus(); });
-  };
-  return create_gtk_tray(attributes, std::move(menu), std::move(callbacks), std::move(popup_shown));
+  PopupWatch popup{.shown =
+                       [windows = windows_] {
+                         return std::ranges::any_of(*windows, [](const WebviewWindow *window) {
+                           return window->shown_with_focus();
+                         });
+                       },
+                   .observe =
+                       [windows = windows_](std::function<void()> changed) {
+                         return windows->observe(std::move(changed));
+                       }};
+  return create_gtk_tray(attributes, std::move(menu), std::move(callbacks), std::move(popup));
 }
 
 std::optional<Monitor> GtkPlatform::monitor_from_point(PhysicalPoint point) const {

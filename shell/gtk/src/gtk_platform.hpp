@@ -33,7 +33,7 @@ private:
   PlatformOptions options_;
   std::unique_ptr<WebContext> web_; // once GTK runs
   bool accessory_ = false;
-  // Every live window, for the accessory policy.
+  // Every live window, for the accessory policy and the tray's popup watch.
   std::shared_ptr<WebviewWindow::Registry> windows_ = std::make_shared<WebviewWindow::Registry>();
 };
 

@@ -36,7 +36,7 @@ WebviewWindow::WebviewWindow(const WindowAttributes &attributes, WebviewHost &ho
                              std::shared_ptr<Registry> registry)
     : label_(attributes.label), host_(host), registry_(std::move(registry)),
       bridge_(attributes.label, host) {
-  registry_->insert(this);
+  registry_->add(this);
 }
 
 Result<std::unique_ptr<WebviewWindow>> WebviewWindow::create(WebContext &web,
@@ -101,6 +101,10 @@ void WebviewWindow::build(WebContext &web, const WindowAttributes &attributes, b
   connect_signal<&WebviewWindow::on_configure>(window_, "configure-event", this);
   connect_signal<&WebviewWindow::on_delete>(window_, "delete-event", this);
   connect_signal<&WebviewWindow::on_destroy>(window_, "destroy", this);
+  if (attributes.focused) {
+    connect_signal<&WebviewWindow::on_shown_or_hidden>(window_, "show", this);
+    connect_signal<&WebviewWindow::on_shown_or_hidden>(window_, "hide", this);
+  }
   connect_signal<&WebviewWindow::on_scale_changed>(window_, "notify::scale-factor", this);
   settings_ = gtk_widget_get_settings(window_);
   connect_signal<&WebviewWindow::on_theme_changed>(settings_, "notify::gtk-theme-name", this);
@@ -115,12 +119,13 @@ void WebviewWindow::build(WebContext &web, const WindowAttributes &attributes, b
 }
 
 WebviewWindow::~WebviewWindow() {
-  registry_->erase(this);
+  registry_->remove(this);
   if (GtkWidget *window = detach())
     gtk_widget_destroy(window);
 }
 
 GtkWidget *WebviewWindow::detach() {
+  const bool was_shown = shown_with_focus();
   GtkWidget *window = std::exchange(window_, nullptr);
   if (!window)
     return nullptr;
@@ -131,6 +136,9 @@ GtkWidget *WebviewWindow::detach() {
   g_signal_handlers_disconnect_by_data(window, this);
   bridge_.attach(nullptr);
   view_ = nullptr;
+  // Its hiding on the way out goes unheard now.
+  if (was_shown)
+    registry_->focus_window_shown_or_hidden();
   return window;
 }
 
@@ -291,6 +299,10 @@ void WebviewWindow::on_destroy(GtkWidget *) {
   WebviewHost &host = host_;
   const std::string label = label_;
   host.on_window_event(label, {WindowEvent::Kind::Destroyed});
+}
+
+void WebviewWindow::on_shown_or_hidden(GtkWidget *) {
+  registry_->focus_window_shown_or_hidden();
 }
 
 void WebviewWindow::on_scale_changed(GObject *, GParamSpec *) {

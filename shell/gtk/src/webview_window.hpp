@@ -7,23 +7,23 @@
 
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 
 #include "page_bridge.hpp"
 #include "popover_backdrop.hpp"
 #include "shell/platform.hpp"
 #include "web_context.hpp"
+#include "window_registry.hpp"
 
 namespace shell::gtk {
 
 class WebviewWindow final : public NativeWindow {
 public:
-  using Registry = std::set<WebviewWindow *>;
+  using Registry = WindowRegistry;
 
   // Created realized (so it has its X window) and loading its page; shown
   // only when the attributes ask for it. The window is in `registry` while it
-  // lives.
+  // lives, and tells it when it shows or hides if it takes the focus.
   [[nodiscard]] static Result<std::unique_ptr<WebviewWindow>>
   create(WebContext &web, const WindowAttributes &attributes, WebviewHost &host, bool skip_taskbar,
          std::shared_ptr<Registry> registry);
@@ -66,6 +66,7 @@ private:
   gboolean on_configure(GtkWidget *widget, GdkEventConfigure *event);
   gboolean on_delete(GtkWidget *widget, GdkEvent *event);
   void on_destroy(GtkWidget *widget);
+  void on_shown_or_hidden(GtkWidget *widget);
   void on_scale_changed(GObject *object, GParamSpec *property);
   void on_theme_changed(GObject *object, GParamSpec *property);
   void on_composited_changed(GdkScreen *screen);

@@ -5,6 +5,7 @@
 #include "desktop_entry.hpp"
 #include "request_config.hpp"
 #include "web_context.hpp"
+#include "window_registry.hpp"
 
 namespace {
 
@@ -124,6 +125,32 @@ TEST(HttpRequest, RejectsMalformedRequests) {
   EXPECT_EQ(good->method, "HEAD");
   EXPECT_EQ(good->headers, (std::vector<std::pair<std::string, std::string>>{{"X-Test", "yes"},
                                                                              {"Accept", "*/*"}}));
+}
+
+TEST(WindowRegistry, ObserversHearUntilTheirHandleGoes) {
+  const auto registry = std::make_shared<shell::gtk::WindowRegistry>();
+  int first = 0;
+  int second = 0;
+  auto first_handle = registry->observe([&] { ++first; });
+  const auto second_handle = registry->observe([&] { ++second; });
+  registry->focus_window_shown_or_hidden();
+  first_handle.reset();
+  registry->focus_window_shown_or_hidden();
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 2);
+}
+
+TEST(WindowRegistry, AnObserverMayLeaveWhileItIsTold) {
+  const auto registry = std::make_shared<shell::gtk::WindowRegistry>();
+  int told = 0;
+  std::shared_ptr<void> handle;
+  handle = registry->observe([&] {
+    ++told;
+    handle.reset();
+  });
+  registry->focus_window_shown_or_hidden();
+  registry->focus_window_shown_or_hidden();
+  EXPECT_EQ(told, 1);
 }
 
 } // namespace

@@ -54,6 +54,29 @@ class SniClient:
         item = self.bus().get_object(name, "/StatusNotifierItem")
         return item.Get(ITEM, prop, dbus_interface=dbus.PROPERTIES_IFACE)
 
+    def tooltip_signals(self, name):
+        """The item's NewToolTip signals as a monitor sees them, from now on."""
+        # The bus itself filters for a monitor, and the monitor's own name is
+        # taken away only once it is one: from that line on nothing is missed.
+        rule = ("type='signal',sender='%s',path='/StatusNotifierItem',"
+                "interface='%s',member='NewToolTip'" % (name, ITEM))
+        monitor = self.session.spawn(["dbus-monitor", "--session", "--monitor", rule],
+                                     stdout=subprocess.PIPE, text=True)
+        signals = Lines(monitor.stdout)
+        signals.wait_line(r"member=NameLost$")
+        return signals
+
+    def wait_tooltip_signals(self, signals, count):
+        """Waits until `count` NewToolTip signals came in all."""
+        wait_for(lambda: len(signals.lines_after(0, r"member=NewToolTip$")) >= count,
+                 "NewToolTip number %d" % count)
+
+    def shown_tooltip(self, name):
+        """The tooltip's (title, description) as a host reads them."""
+        _, pixmaps, title, description = self.item_property(name, "ToolTip")
+        self.assertEqual(list(pixmaps), [])
+        return str(title), str(description)
+
     def layout(self, name):
         menu = self.bus().get_object(name, "/MenuBar")
         _, (_, _, children) = menu.GetLayout(0, -1, [], dbus_interface="com.canonical.dbusmenu")

@@ -180,6 +180,17 @@ class ProgramAsAStatusNotifierItem(SniClient, Program):
         self.assertEqual(self.position("main"),
                          popup_position((1000, 500), self.work_area(), tray=False))
 
+    def test_the_tooltip_has_no_text_while_the_popup_is_shown(self):
+        signals = self.tooltip_signals(self.name)
+        for shown, tooltip in ((True, ("", "")), (False, (START_TOOLTIP, ""))):
+            with self.subTest(shown=shown):
+                mark = signals.mark()
+                self.gdbus("-d", self.name, "-o", "/StatusNotifierItem", "-m",
+                           ITEM + ".Activate", "1000", "500")
+                self.wait_visible("main", shown)
+                signals.wait_line(r"member=NewToolTip$", after=mark)
+                self.assertEqual(self.shown_tooltip(self.name), tooltip)
+
     def test_choosing_quit_ends_the_program(self):
         quit_id = next(item for item, props in self.layout(self.name)
                        if props.get("label") == "Zamknij")

@@ -2,10 +2,9 @@
 bus, the item driven and read from a client with gdbus."""
 
 import os
-import subprocess
 import unittest
 
-from desktop import Lines, Probe, Session, wait_for
+from desktop import Probe, Session, wait_for
 from sni_client import ITEM, MENU, WATCHER_NAME, SniClient
 
 PROBE = os.environ["TRAY_PROBE"]
@@ -69,18 +68,30 @@ class Item(SniTray):
     def test_the_tooltip_follows_the_program_and_is_announced(self):
         name = self.wait_registered()
         self.assertEqual(self.item_property(name, "ToolTip")[2], "Radio Velmora")
-        # The bus itself filters for a monitor, and the monitor's own name is
-        # taken away only once it is one: from that line on nothing is missed.
-        rule = ("type='signal',sender='%s',path='/StatusNotifierItem',"
-                "interface='%s',member='NewToolTip'" % (name, ITEM))
-        monitor = self.session.spawn(["dbus-monitor", "--session", "--monitor", rule],
-                                     stdout=subprocess.PIPE, text=True)
-        signals = Lines(monitor.stdout)
-        signals.wait_line(r"member=NameLost$")
+        signals = self.tooltip_signals(name)
         self.assertEqual(self.probe.command(r"tooltip Radio Velmora\nArtist - Title\nGra"), "ok")
         signals.wait_line(r"member=NewToolTip$")
         self.assertEqual(self.item_property(name, "ToolTip")[2],
                          "Radio Velmora\nArtist - Title\nGra")
+
+    def test_no_tooltip_text_while_the_popup_is_shown(self):
+        name = self.wait_registered()
+        signals = self.tooltip_signals(name)
+        steps = (
+            # command, tooltip (title, description) after it
+            ("popup 1", ("", "")),
+            (r"tooltip Radio Velmora\nArtist - Title\nGra", ("", "")),
+            ("popup 0", ("Radio Velmora\nArtist - Title\nGra", "")),
+            ("popup 1", ("", "")),
+            ("popup 0", ("Radio Velmora\nArtist - Title\nGra", "")),
+        )
+        for count, (command, shown) in enumerate(steps, start=1):
+            with self.subTest(command, step=count):
+                self.assertEqual(self.probe.command(command), "ok")
+                # The host refetches the tooltip only when the item says so.
+                self.wait_tooltip_signals(signals, count)
+                self.assertEqual(self.shown_tooltip(name), shown)
+        self.assertEqual(len(signals.lines_after(0, r"member=NewToolTip$")), len(steps))
 
     def test_activate_is_a_left_click_at_the_pointer_without_a_rectangle(self):
         name = self.wait_registered()

@@ -5,12 +5,13 @@
 //   text ID TEXT       set an entry's text
 //   check ID 0|1       set a check entry's mark
 //   rect               print the icon's rectangle ("rect X Y W H" or "rect none")
-//   popup 0|1          whether the program's popup counts as shown by the icon
+//   popup 0|1          the program's popup by the icon hides or shows
 //   quit               end the program
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -118,6 +119,7 @@ void print_event(const shell::TrayIconEvent &event) {
 
 struct Probe {
   bool popup_shown = false;
+  std::function<void()> popup_changed; // the tray's, while it watches
   std::unique_ptr<shell::NativeTray> tray;
   std::map<std::string, std::shared_ptr<shell::NativeMenuEntry>> entries;
 };
@@ -154,6 +156,9 @@ void run_command(Probe &probe, const std::string &line) {
     std::string value;
     in >> value;
     probe.popup_shown = value == "1";
+    if (probe.popup_changed) {
+      probe.popup_changed();
+    }
     say("ok");
   } else if (command == "quit") {
     probe.tray.reset();
@@ -205,8 +210,17 @@ int main(int argc, char **argv) {
       .on_icon_event = print_event,
       .on_menu_event = [](const shell::MenuEvent &event) { say("menu " + event.id); },
   };
+  shell::gtk::PopupWatch popup{
+      .shown = [&probe] { return probe.popup_shown; },
+      .observe =
+          [&probe](std::function<void()> changed) {
+            probe.popup_changed = std::move(changed);
+            return std::shared_ptr<void>(nullptr,
+                                         [&probe](void *) { probe.popup_changed = nullptr; });
+          },
+  };
   auto tray = shell::gtk::create_gtk_tray(attributes, std::move(*menu), std::move(callbacks),
-                                          [&probe] { return probe.popup_shown; });
+                                          std::move(popup));
   if (!tray) {
     say("error " + tray.error().message);
     return 1;

@@ -5,9 +5,9 @@
 namespace shell::gtk {
 
 GtkTray::GtkTray(TrayAttributes attributes, std::unique_ptr<TrayMenu> menu, TrayCallbacks callbacks,
-                 std::function<bool()> popup_shown)
+                 PopupWatch popup)
     : attributes_(std::move(attributes)), menu_(std::move(menu)), callbacks_(std::move(callbacks)),
-      popup_shown_(std::move(popup_shown)) {
+      popup_(std::move(popup)) {
   if (menu_) {
     menu_->set_activate_handler([this](const std::string &id) {
       if (callbacks_.on_menu_event) {
@@ -18,9 +18,19 @@ GtkTray::GtkTray(TrayAttributes attributes, std::unique_ptr<TrayMenu> menu, Tray
   x_watch_ = TrayManagerWatch::create(gdk_display_get_default(), [this] { update(); });
   sni_watch_ = SniWatch::create([this] { update(); });
   update();
+  if (popup_.observe) {
+    // A status-notifier host keeps the tooltip it fetched until it is told
+    // that the tooltip changed.
+    popup_observer_ = popup_.observe([this] {
+      if (sni_) {
+        sni_->popup_changed();
+      }
+    });
+  }
 }
 
 GtkTray::~GtkTray() {
+  popup_observer_.reset();
   // The icon goes before the watches and the menu it uses.
   xembed_.reset();
   sni_.reset();
@@ -54,15 +64,16 @@ void GtkTray::update() {
                   xembed_.reset();
                   update();
                 },
-            .popup_shown = popup_shown_,
+            .popup_shown = popup_.shown,
         });
   }
 
   if (protocol != TrayProtocol::StatusNotifierItem) {
     sni_.reset();
   } else if (!sni_) {
-    sni_ = std::make_unique<SniItem>(sni_watch_->connection(), attributes_, menu_.get(),
-                                     [this](const TrayIconEvent &event) { icon_event(event); });
+    sni_ = std::make_unique<SniItem>(
+        sni_watch_->connection(), attributes_, menu_.get(),
+        [this](const TrayIconEvent &event) { icon_event(event); }, popup_.shown);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "shell/platform.hpp"
 #include "sni_item.hpp"
 #include "sni_watch.hpp"
+#include "tray_factory.hpp"
 #include "tray_manager_watch.hpp"
 #include "tray_menu.hpp"
 #include "tray_protocol.hpp"
@@ -20,10 +21,10 @@ namespace shell::gtk {
 
 class GtkTray final : public NativeTray {
 public:
-  // `popup_shown` tells whether a window of the program's own is shown by
-  // the icon; no tooltip is drawn over it.
+  // `popup` tells whether a window of the program's own is shown by the
+  // icon; no tooltip is drawn over it.
   GtkTray(TrayAttributes attributes, std::unique_ptr<TrayMenu> menu, TrayCallbacks callbacks,
-          std::function<bool()> popup_shown);
+          PopupWatch popup);
   ~GtkTray() override;
   GtkTray(const GtkTray &) = delete;
   GtkTray &operator=(const GtkTray &) = delete;
@@ -38,13 +39,15 @@ private:
   TrayAttributes attributes_;
   std::unique_ptr<TrayMenu> menu_;
   TrayCallbacks callbacks_;
-  std::function<bool()> popup_shown_;
+  PopupWatch popup_;
   std::unique_ptr<TrayManagerWatch> x_watch_;
   std::unique_ptr<SniWatch> sni_watch_;
   // The manager (by generation) that let go of the icon; it is not asked again.
   std::optional<unsigned> refused_by_;
   std::unique_ptr<XEmbedIcon> xembed_;
   std::unique_ptr<SniItem> sni_;
+  // While held, the popup's showing and hiding reach the item.
+  std::shared_ptr<void> popup_observer_;
 };
 
 } // namespace shell::gtk

@@ -81,8 +81,9 @@ GVariantPtr pixmaps_variant(const TrayAttributes &attributes) {
 } // namespace
 
 SniItem::SniItem(GDBusConnection *connection, const TrayAttributes &attributes, TrayMenu *menu,
-                 EventHandler on_event)
+                 EventHandler on_event, std::function<bool()> popup_shown)
     : connection_(connection), attributes_(attributes), menu_(menu), on_event_(std::move(on_event)),
+      popup_shown_(std::move(popup_shown)), tooltip_was_hidden_(tooltip_hidden()),
       bus_name_(next_bus_name()), icon_pixmaps_(pixmaps_variant(attributes)),
       cancellable_(g_cancellable_new()) {
   static const GDBusInterfaceVTable vtable = {
@@ -140,6 +141,18 @@ void SniItem::tooltip_changed() {
                                 nullptr, nullptr);
 }
 
+bool SniItem::tooltip_hidden() const {
+  return popup_shown_ && popup_shown_();
+}
+
+void SniItem::popup_changed() {
+  const bool hidden = tooltip_hidden();
+  if (hidden != tooltip_was_hidden_) {
+    tooltip_was_hidden_ = hidden;
+    tooltip_changed();
+  }
+}
+
 GVariant *SniItem::property(const gchar *name) const {
   const auto is = [name](const char *candidate) { return std::strcmp(name, candidate) == 0; };
   if (is("Category")) {
@@ -163,9 +176,9 @@ GVariant *SniItem::property(const gchar *name) const {
     return g_variant_ref(icon_pixmaps_.get());
   }
   if (is("ToolTip")) {
+    const char *title = tooltip_hidden() ? "" : attributes_.tooltip.c_str();
     return g_variant_new("(s@a(iiay)ss)", "",
-                         g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0),
-                         attributes_.tooltip.c_str(), "");
+                         g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0), title, "");
   }
   if (is("ItemIsMenu")) {
     // Hosts then open the menu on a left click instead of activating.

@@ -12,8 +12,7 @@ create_gtk_menu(const std::vector<MenuEntryDefinition> &entries) {
 
 Result<std::unique_ptr<NativeTray>> create_gtk_tray(const TrayAttributes &attributes,
                                                     std::unique_ptr<NativeMenu> menu,
-                                                    TrayCallbacks callbacks,
-                                                    std::function<bool()> popup_shown) {
+                                                    TrayCallbacks callbacks, PopupWatch popup) {
   std::unique_ptr<TrayMenu> tray_menu;
   if (menu) {
     auto *own = dynamic_cast<TrayMenu *>(menu.get());
@@ -24,7 +23,7 @@ Result<std::unique_ptr<NativeTray>> create_gtk_tray(const TrayAttributes &attrib
     tray_menu.reset(own);
   }
   return std::make_unique<GtkTray>(attributes, std::move(tray_menu), std::move(callbacks),
-                                   std::move(popup_shown));
+                                   std::move(popup));
 }
 
 } // namespace shell::gtk

@@ -13,15 +13,26 @@
 
 namespace shell::gtk {
 
+// What the tray hears of the program's popup by the icon: no tooltip is
+// drawn over it.
+struct PopupWatch {
+  // Whether the popup is shown now.
+  std::function<bool()> shown;
+  // Calls `changed` after `shown` may have changed, until the returned
+  // handle is dropped.
+  std::function<std::shared_ptr<void>(std::function<void()> changed)> observe;
+};
+
 // A menu for a tray icon; create_gtk_tray takes it over.
 [[nodiscard]] Result<std::unique_ptr<NativeMenu>>
 create_gtk_menu(const std::vector<MenuEntryDefinition> &entries);
 
 // The icon with `menu` (which may be null). It shows in whichever tray the
-// desktop has, and waits for one when there is none yet. While `popup_shown`
-// answers true, the icon draws no tooltip over that window.
-[[nodiscard]] Result<std::unique_ptr<NativeTray>>
-create_gtk_tray(const TrayAttributes &attributes, std::unique_ptr<NativeMenu> menu,
-                TrayCallbacks callbacks, std::function<bool()> popup_shown);
+// desktop has, and waits for one when there is none yet. While the popup is
+// shown, the icon draws no tooltip over it.
+[[nodiscard]] Result<std::unique_ptr<NativeTray>> create_gtk_tray(const TrayAttributes &attributes,
+                                                                  std::unique_ptr<NativeMenu> menu,
+                                                                  TrayCallbacks callbacks,
+                                                                  PopupWatch popup);
 
 } // namespace shell::gtk
