@@ -56,10 +56,10 @@ def main():
     report.add(f"  program ready / goodvibes docked: {ratio(ready, median(docked))}")
     if VARIANT:
         ready = median([times["ready"] for times in variant])
-        report.add(f"variant {VARIANT}: docked {median([t['docked'] for t in variant]):.2f} s, "
-                   f"ready {ready:.2f} s; ready / floor loaded {ratio(ready, median(loaded))}, "
-                   f"docked / goodvibes docked "
-                   f"{ratio(median([t['docked'] for t in variant]), median(docked))}")
+        variant_docked = median([times["docked"] for times in variant])
+        report.add(f"variant {VARIANT}: docked {variant_docked:.2f} s, ready {ready:.2f} s; "
+                   f"ready / floor loaded {ratio(ready, median(loaded))}, "
+                   f"docked / goodvibes docked {ratio(variant_docked, median(docked))}")
     report.save()
 
 

@@ -2,32 +2,26 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <map>
+
+#include "text.hpp"
 
 namespace rvt::embed {
 namespace {
 
-constexpr std::array<std::string_view, 13> generic_families{
-    "serif",         "sans-serif",   "monospace",  "cursive", "fantasy", "system-ui", "ui-serif",
-    "ui-sans-serif", "ui-monospace", "ui-rounded", "emoji",   "math",    "fangsong"};
-
-bool is_space(char c) {
-  return std::isspace(static_cast<unsigned char>(c)) != 0;
-}
+// CSS's generic families and the keywords a font-family value may be: no
+// family of their own.
+constexpr std::array<std::string_view, 17> not_families{
+    "serif",    "sans-serif",    "monospace",    "cursive",    "fantasy", "system-ui",
+    "ui-serif", "ui-sans-serif", "ui-monospace", "ui-rounded", "emoji",   "math",
+    "fangsong", "inherit",       "initial",      "unset",      "revert"};
 
 std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && is_space(text.front()))
+  while (!text.empty() && is_markup_space(text.front()))
     text.remove_prefix(1);
-  while (!text.empty() && is_space(text.back()))
+  while (!text.empty() && is_markup_space(text.back()))
     text.remove_suffix(1);
   return text;
-}
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::ranges::transform(out, out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
 }
 
 // The text with /* comments */ taken out.
@@ -66,7 +60,8 @@ std::vector<Declaration> declarations_of(const std::string &css) {
     if (colon == std::string_view::npos)
       continue;
     auto value = trimmed(piece.substr(colon + 1));
-    if (const auto important = lower(value).rfind("!important"); important != std::string::npos)
+    if (const auto important = ascii_lower(value).rfind("!important");
+        important != std::string::npos)
       value = trimmed(value.substr(0, important));
     out.push_back({std::string(trimmed(piece.substr(0, colon))), std::string(value)});
   }
@@ -100,7 +95,7 @@ std::vector<std::string_view> items_of(std::string_view value) {
 // The custom property that a "var(--name)" or "var(--name, fallback)" item
 // names, or an empty view.
 std::string_view var_name(std::string_view item) {
-  if (!lower(item).starts_with("var(") || !item.ends_with(')'))
+  if (!ascii_lower(item).starts_with("var(") || !item.ends_with(')'))
     return {};
   const auto inside = item.substr(4, item.size() - 5);
   return trimmed(inside.substr(0, inside.find(',')));
@@ -113,7 +108,7 @@ std::string unquoted(std::string_view item) {
   // An unquoted name is its identifiers joined by single spaces.
   std::string out;
   for (const char c : item) {
-    if (is_space(c)) {
+    if (is_markup_space(c)) {
       if (!out.empty() && out.back() != ' ')
         out += ' ';
     } else {
@@ -123,13 +118,8 @@ std::string unquoted(std::string_view item) {
   return out;
 }
 
-bool is_generic(std::string_view name) {
-  return std::ranges::find(generic_families, lower(name)) != generic_families.end();
-}
-
 void add_family(std::vector<std::string> &families, std::string name) {
-  if (name.empty() || is_generic(name) || lower(name) == "inherit" || lower(name) == "initial" ||
-      lower(name) == "unset" || lower(name) == "revert")
+  if (name.empty() || std::ranges::find(not_families, ascii_lower(name)) != not_families.end())
     return;
   if (std::ranges::find(families, name) == families.end())
     families.push_back(std::move(name));
@@ -148,7 +138,7 @@ std::vector<std::string> font_families_named(std::string_view css) {
 
   std::vector<std::string> families;
   for (const auto &declaration : declarations) {
-    if (lower(declaration.property) != "font-family")
+    if (ascii_lower(declaration.property) != "font-family")
       continue;
     for (const auto item : items_of(declaration.value)) {
       const auto name = var_name(item);

@@ -1,8 +1,9 @@
 #include "inline_code.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <vector>
+
+#include "text.hpp"
 
 namespace rvt::embed {
 namespace {
@@ -18,16 +19,6 @@ struct StartTag {
   std::size_t end; // just after '>'
 };
 
-bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::ranges::transform(out, out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
-
 std::size_t skip_past(std::string_view html, std::size_t from, std::string_view marker) {
   const auto found = html.find(marker, from);
   return found == std::string_view::npos ? html.size() : found + marker.size();
@@ -38,31 +29,31 @@ StartTag parse_start_tag(std::string_view html, std::size_t at) {
   StartTag tag;
   std::size_t i = at + 1;
   const auto name_start = i;
-  while (i < html.size() && !is_space(html[i]) && html[i] != '/' && html[i] != '>')
+  while (i < html.size() && !is_markup_space(html[i]) && html[i] != '/' && html[i] != '>')
     ++i;
-  tag.name = lower(html.substr(name_start, i - name_start));
+  tag.name = ascii_lower(html.substr(name_start, i - name_start));
   while (i < html.size() && html[i] != '>') {
-    if (is_space(html[i]) || html[i] == '/') {
+    if (is_markup_space(html[i]) || html[i] == '/') {
       ++i;
       continue;
     }
     const auto attribute_start = i;
-    while (i < html.size() && !is_space(html[i]) && html[i] != '/' && html[i] != '>' &&
+    while (i < html.size() && !is_markup_space(html[i]) && html[i] != '/' && html[i] != '>' &&
            html[i] != '=')
       ++i;
     tag.attributes.push_back(
-        {lower(html.substr(attribute_start, i - attribute_start)), attribute_start});
-    while (i < html.size() && is_space(html[i]))
+        {ascii_lower(html.substr(attribute_start, i - attribute_start)), attribute_start});
+    while (i < html.size() && is_markup_space(html[i]))
       ++i;
     if (i >= html.size() || html[i] != '=')
       continue;
     ++i;
-    while (i < html.size() && is_space(html[i]))
+    while (i < html.size() && is_markup_space(html[i]))
       ++i;
     if (i < html.size() && (html[i] == '"' || html[i] == '\'')) {
       i = skip_past(html, i + 1, std::string_view(&html[i], 1));
     } else {
-      while (i < html.size() && !is_space(html[i]) && html[i] != '>')
+      while (i < html.size() && !is_markup_space(html[i]) && html[i] != '>')
         ++i;
     }
   }
@@ -73,7 +64,7 @@ StartTag parse_start_tag(std::string_view html, std::size_t at) {
 // Where the raw text of a script, style, title or textarea element ends.
 std::size_t raw_text_end(std::string_view html, std::size_t from, std::string_view name) {
   const auto closing = "</" + std::string(name);
-  const auto rest = lower(html.substr(from));
+  const auto rest = ascii_lower(html.substr(from));
   const auto found = rest.find(closing);
   return found == std::string::npos ? html.size() : from + found;
 }

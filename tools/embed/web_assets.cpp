@@ -7,6 +7,7 @@
 #include "file_io.hpp"
 #include "font_families.hpp"
 #include "inline_code.hpp"
+#include "text.hpp"
 
 namespace rvt::embed {
 namespace {
@@ -19,9 +20,7 @@ std::expected<std::string, std::string> key_for(const std::filesystem::path &rel
 }
 
 bool has_extension(const std::string &key, std::string_view extension) {
-  std::string lower = key;
-  std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  return lower.ends_with(extension);
+  return ascii_lower(key).ends_with(extension);
 }
 
 std::string text_of(const std::vector<std::uint8_t> &bytes) {
