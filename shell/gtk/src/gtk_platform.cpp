@@ -28,8 +28,8 @@ Result<void> GtkPlatform::initialize(const AppContext &context) {
     return fail("cannot open the X display");
   if (context.default_window_icon)
     set_default_window_icon(*context.default_window_icon);
-  if (!web_)
-    web_ = std::make_unique<WebContext>(options_.acceleration);
+  if (!pages_)
+    pages_ = std::make_shared<PageStart>(options_.acceleration, windows_);
   return {};
 }
 
@@ -41,11 +41,12 @@ void GtkPlatform::set_accessory_policy() {
 
 Result<std::unique_ptr<NativeWindow>> GtkPlatform::create_window(const WindowAttributes &attributes,
                                                                  WebviewHost &host) {
-  if (!web_)
+  if (!pages_)
     return fail("the GTK backend has not been initialised");
-  auto window = WebviewWindow::create(*web_, attributes, host, accessory_, windows_);
+  auto window = WebviewWindow::create(attributes, host, accessory_, windows_);
   if (!window)
     return std::unexpected(window.error());
+  pages_->window_made(**window);
   return std::unique_ptr<NativeWindow>(std::move(*window));
 }
 
@@ -68,7 +69,13 @@ Result<std::unique_ptr<NativeTray>> GtkPlatform::create_tray(const TrayAttribute
                        [windows = windows_](std::function<void()> changed) {
                          return windows->observe(std::move(changed));
                        }};
-  return create_gtk_tray(attributes, std::move(menu), std::move(callbacks), std::move(popup));
+  if (pages_)
+    pages_->icon_made();
+  return create_gtk_tray(attributes, std::move(menu), std::move(callbacks), std::move(popup),
+                         [pages = std::weak_ptr(pages_)] {
+                           if (const auto start = pages.lock())
+                             start->icon_shown();
+                         });
 }
 
 std::optional<Monitor> GtkPlatform::monitor_from_point(PhysicalPoint point) const {

@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "page_start.hpp"
 #include "shell/gtk/platform.hpp"
-#include "web_context.hpp"
 #include "webview_window.hpp"
 
 namespace shell::gtk {
@@ -31,10 +31,11 @@ public:
 
 private:
   PlatformOptions options_;
-  std::unique_ptr<WebContext> web_; // once GTK runs
   bool accessory_ = false;
-  // Every live window, for the accessory policy and the tray's popup watch.
+  // Every live window, for the accessory policy, the tray's popup watch and
+  // the start of the pages.
   std::shared_ptr<WebviewWindow::Registry> windows_ = std::make_shared<WebviewWindow::Registry>();
+  std::shared_ptr<PageStart> pages_; // once GTK runs
 };
 
 } // namespace shell::gtk

@@ -64,13 +64,14 @@ std::string popover_style_sheet(double corner_radius) {
   return sheet;
 }
 
-PopoverBackdrop::PopoverBackdrop(GtkWidget *window, WebKitWebView *view, double corner_radius)
-    : window_(window), view_(view), screen_(gtk_widget_get_screen(window)), radius_(corner_radius) {
+PopoverBackdrop::PopoverBackdrop(GtkWidget *window, WebKitUserContentManager *content,
+                                 double corner_radius)
+    : window_(window), content_(content), screen_(gtk_widget_get_screen(window)),
+      radius_(corner_radius) {
   const std::string css = popover_style_sheet(radius_);
   sheet_.reset(webkit_user_style_sheet_new(css.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                            WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr));
-  webkit_user_content_manager_add_style_sheet(webkit_web_view_get_user_content_manager(view_),
-                                              sheet_.get());
+  webkit_user_content_manager_add_style_sheet(content_, sheet_.get());
   connect_signal<&PopoverBackdrop::on_composited_changed>(screen_, "composited-changed", this);
   connect_signal<&PopoverBackdrop::on_size_allocate>(window_, "size-allocate", this);
   apply();
@@ -79,8 +80,7 @@ PopoverBackdrop::PopoverBackdrop(GtkWidget *window, WebKitWebView *view, double 
 PopoverBackdrop::~PopoverBackdrop() {
   g_signal_handlers_disconnect_by_data(screen_, this);
   g_signal_handlers_disconnect_by_data(window_, this);
-  webkit_user_content_manager_remove_style_sheet(webkit_web_view_get_user_content_manager(view_),
-                                                 sheet_.get());
+  webkit_user_content_manager_remove_style_sheet(content_, sheet_.get());
   gtk_widget_shape_combine_region(window_, nullptr);
 }
 

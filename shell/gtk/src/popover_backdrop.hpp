@@ -21,7 +21,7 @@ namespace shell::gtk {
 
 class PopoverBackdrop {
 public:
-  PopoverBackdrop(GtkWidget *window, WebKitWebView *view, double corner_radius);
+  PopoverBackdrop(GtkWidget *window, WebKitUserContentManager *content, double corner_radius);
   ~PopoverBackdrop();
   PopoverBackdrop(const PopoverBackdrop &) = delete;
   PopoverBackdrop &operator=(const PopoverBackdrop &) = delete;
@@ -33,7 +33,7 @@ private:
   void on_size_allocate(GtkWidget *widget, GdkRectangle *allocation);
 
   GtkWidget *window_;
-  WebKitWebView *view_;
+  WebKitUserContentManager *content_;
   GdkScreen *screen_;
   Owned<WebKitUserStyleSheet, webkit_user_style_sheet_unref> sheet_;
   double radius_;

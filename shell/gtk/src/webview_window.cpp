@@ -39,25 +39,27 @@ WebviewWindow::WebviewWindow(const WindowAttributes &attributes, WebviewHost &ho
   registry_->add(this);
 }
 
-Result<std::unique_ptr<WebviewWindow>> WebviewWindow::create(WebContext &web,
-                                                             const WindowAttributes &attributes,
+Result<std::unique_ptr<WebviewWindow>> WebviewWindow::create(const WindowAttributes &attributes,
                                                              WebviewHost &host, bool skip_taskbar,
                                                              std::shared_ptr<Registry> registry) {
   if (!gdk_display_get_default())
     return fail("no display: GTK has not started");
   std::unique_ptr<WebviewWindow> window(new WebviewWindow(attributes, host, std::move(registry)));
-  window->build(web, attributes, skip_taskbar);
+  window->build(attributes, skip_taskbar);
   return window;
 }
 
-void WebviewWindow::build(WebContext &web, const WindowAttributes &attributes, bool skip_taskbar) {
-  web_ = &web;
+void WebviewWindow::build(const WindowAttributes &attributes, bool skip_taskbar) {
+  waiting_ = attributes;
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow *window = GTK_WINDOW(window_);
   gtk_window_set_title(window, attributes.title.c_str());
   gtk_window_set_decorated(window, attributes.decorations);
   gtk_window_set_resizable(window, attributes.resizable);
   gtk_window_set_default_size(window, logical_size(attributes.width),
+                              logical_size(attributes.height));
+  // Its size from the start, before the web view that fills it is in.
+  gtk_widget_set_size_request(window_, logical_size(attributes.width),
                               logical_size(attributes.height));
   gtk_window_set_keep_above(window, attributes.always_on_top);
   gtk_window_set_keep_below(window, attributes.always_on_bottom && !attributes.always_on_top);
@@ -76,6 +78,32 @@ void WebviewWindow::build(WebContext &web, const WindowAttributes &attributes, b
     connect_signal<&WebviewWindow::on_composited_changed>(screen_, "composited-changed", this);
   }
 
+  connect_signal<&WebviewWindow::on_focus_in>(window_, "focus-in-event", this);
+  connect_signal<&WebviewWindow::on_focus_out>(window_, "focus-out-event", this);
+  connect_signal<&WebviewWindow::on_configure>(window_, "configure-event", this);
+  connect_signal<&WebviewWindow::on_delete>(window_, "delete-event", this);
+  connect_signal<&WebviewWindow::on_destroy>(window_, "destroy", this);
+  if (attributes.focused) {
+    connect_signal<&WebviewWindow::on_shown_or_hidden>(window_, "show", this);
+    connect_signal<&WebviewWindow::on_shown_or_hidden>(window_, "hide", this);
+  }
+  connect_signal<&WebviewWindow::on_scale_changed>(window_, "notify::scale-factor", this);
+  settings_ = gtk_widget_get_settings(window_);
+  connect_signal<&WebviewWindow::on_theme_changed>(settings_, "notify::gtk-theme-name", this);
+  connect_signal<&WebviewWindow::on_theme_changed>(
+      settings_, "notify::gtk-application-prefer-dark-theme", this);
+
+  gtk_widget_realize(window_);
+  gdk_window_set_functions(gtk_widget_get_window(window_), allowed_functions(attributes));
+  if (attributes.visible)
+    gtk_widget_show(window_);
+}
+
+void WebviewWindow::start_page(WebContext &web) {
+  if (!window_ || !waiting_)
+    return;
+  const WindowAttributes attributes = *std::exchange(waiting_, std::nullopt);
+  web_ = &web;
   view_ = web.create_view(bridge_.content(), host_, attributes.autoplay);
   bridge_.attach(view_);
   // The pages are the program's own UI: a right click or Shift+F10 opens no
@@ -95,27 +123,7 @@ void WebviewWindow::build(WebContext &web, const WindowAttributes &attributes, b
     gtk_widget_grab_focus(view);
   else
     gtk_widget_set_can_focus(view, FALSE);
-
-  connect_signal<&WebviewWindow::on_focus_in>(window_, "focus-in-event", this);
-  connect_signal<&WebviewWindow::on_focus_out>(window_, "focus-out-event", this);
-  connect_signal<&WebviewWindow::on_configure>(window_, "configure-event", this);
-  connect_signal<&WebviewWindow::on_delete>(window_, "delete-event", this);
-  connect_signal<&WebviewWindow::on_destroy>(window_, "destroy", this);
-  if (attributes.focused) {
-    connect_signal<&WebviewWindow::on_shown_or_hidden>(window_, "show", this);
-    connect_signal<&WebviewWindow::on_shown_or_hidden>(window_, "hide", this);
-  }
-  connect_signal<&WebviewWindow::on_scale_changed>(window_, "notify::scale-factor", this);
-  settings_ = gtk_widget_get_settings(window_);
-  connect_signal<&WebviewWindow::on_theme_changed>(settings_, "notify::gtk-theme-name", this);
-  connect_signal<&WebviewWindow::on_theme_changed>(
-      settings_, "notify::gtk-application-prefer-dark-theme", this);
-
-  gtk_widget_realize(window_);
-  gdk_window_set_functions(gtk_widget_get_window(window_), allowed_functions(attributes));
   webkit_web_view_load_uri(view_, WebContext::page_url(attributes.page).c_str());
-  if (attributes.visible)
-    gtk_widget_show(window_);
 }
 
 WebviewWindow::~WebviewWindow() {
@@ -249,7 +257,7 @@ Result<void> WebviewWindow::apply_backdrop(Backdrop backdrop, double corner_radi
     return fail("the glass backdrop is not available on this desktop");
   case Backdrop::Popover:
     backdrop_.reset();
-    backdrop_ = std::make_unique<PopoverBackdrop>(window_, view_, corner_radius);
+    backdrop_ = std::make_unique<PopoverBackdrop>(window_, bridge_.content(), corner_radius);
     return {};
   }
   return fail("unknown backdrop");
@@ -258,6 +266,8 @@ Result<void> WebviewWindow::apply_backdrop(Backdrop backdrop, double corner_radi
 Result<void> WebviewWindow::deliver_event(std::string_view name, const Json &payload) {
   if (auto ok = alive(); !ok)
     return ok;
+  if (waiting_)
+    return {}; // no page yet, so nothing listens
   return bridge_.deliver_event(name, payload);
 }
 

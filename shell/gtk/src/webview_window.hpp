@@ -21,11 +21,12 @@ class WebviewWindow final : public NativeWindow {
 public:
   using Registry = WindowRegistry;
 
-  // Created realized (so it has its X window) and loading its page; shown
-  // only when the attributes ask for it. The window is in `registry` while it
-  // lives, and tells it when it shows or hides if it takes the focus.
+  // Created realized (so it has its X window), its web view and page to
+  // come with start_page; shown only when the attributes ask for it. The
+  // window is in `registry` while it lives, and tells it when it shows or
+  // hides if it takes the focus.
   [[nodiscard]] static Result<std::unique_ptr<WebviewWindow>>
-  create(WebContext &web, const WindowAttributes &attributes, WebviewHost &host, bool skip_taskbar,
+  create(const WindowAttributes &attributes, WebviewHost &host, bool skip_taskbar,
          std::shared_ptr<Registry> registry);
   ~WebviewWindow() override;
   WebviewWindow(const WebviewWindow &) = delete;
@@ -46,11 +47,13 @@ public:
 
   // No task bar or pager entry from now on.
   void skip_taskbar();
+  // Makes the web view and starts loading the page, once.
+  void start_page(WebContext &web);
 
 private:
   WebviewWindow(const WindowAttributes &attributes, WebviewHost &host,
                 std::shared_ptr<Registry> registry);
-  void build(WebContext &web, const WindowAttributes &attributes, bool skip_taskbar);
+  void build(const WindowAttributes &attributes, bool skip_taskbar);
   [[nodiscard]] Result<void> alive() const;
   // Puts the X window at the exact physical position, which GDK's logical
   // units cannot express at a scale above 1.
@@ -72,6 +75,8 @@ private:
   void on_composited_changed(GdkScreen *screen);
 
   std::string label_;
+  // What the web view is made from, until start_page has made it.
+  std::optional<WindowAttributes> waiting_;
   WebviewHost &host_;
   const WebContext *web_ = nullptr;
   GdkScreen *screen_ = nullptr; // watched for compositing when transparent

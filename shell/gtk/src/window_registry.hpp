@@ -3,10 +3,11 @@
 // The program's live windows, and who wants to hear when one that takes the
 // focus shows or hides. Main thread only.
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
+#include <vector>
 
 namespace shell::gtk {
 
@@ -14,8 +15,9 @@ class WebviewWindow;
 
 class WindowRegistry : public std::enable_shared_from_this<WindowRegistry> {
 public:
-  void add(WebviewWindow *window) { windows_.insert(window); }
-  void remove(WebviewWindow *window) { windows_.erase(window); }
+  void add(WebviewWindow *window) { windows_.push_back(window); }
+  void remove(WebviewWindow *window) { std::erase(windows_, window); }
+  // In the order in which they were added.
   [[nodiscard]] auto begin() const { return windows_.begin(); }
   [[nodiscard]] auto end() const { return windows_.end(); }
 
@@ -25,7 +27,7 @@ public:
   void focus_window_shown_or_hidden() const;
 
 private:
-  std::set<WebviewWindow *> windows_;
+  std::vector<WebviewWindow *> windows_;
   std::map<unsigned, std::function<void()>> observers_;
   unsigned next_observer_ = 0;
 };

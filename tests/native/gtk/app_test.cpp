@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -96,7 +97,10 @@ TEST(Program, StartsWithThreeHiddenPopupWindows) {
     std::map<std::string, unsigned long> windows;
     ASSERT_TRUE(wait_until([&] { return (windows = program_windows()).size() == 3; }))
         << "found " << windows.size() << " of the three windows";
-    // One web process for all three pages (and the network process).
+    // One web process for all three pages (and the network process), which
+    // may start after the windows.
+    EXPECT_TRUE(
+        wait_until([] { return std::ranges::count(child_processes(), "WebKitWebProces") > 0; }));
     const auto children = child_processes();
     EXPECT_EQ(std::ranges::count(children, "WebKitWebProces"), 1) << children.size();
     for (const auto &[label, id] : windows) {
@@ -126,6 +130,42 @@ TEST(Program, StartsWithThreeHiddenPopupWindows) {
     }
   });
 }
+
+// Starting WebKit holds the main thread for about a fifth of a second: the
+// tray icon that the setup step makes after the windows comes first, and the
+// pages start once it is up, or without a tray on the desktop, a little later.
+// (One app per process: WebKit's processes outlive the app that made them.)
+class WebKitStart : public testing::TestWithParam<bool> {};
+
+TEST_P(WebKitStart, OnlyAfterTheSetupStep) {
+  std::optional<TrayHost> host;
+  if (GetParam())
+    host.emplace();
+  std::vector<std::string> when_set_up;
+  std::optional<shell::Result<void>> early_event;
+  run_program(
+      shell::system_clock(),
+      [](const shell::AppHandle &) {
+        EXPECT_TRUE(wait_until(
+            [] { return std::ranges::count(child_processes(), "WebKitWebProces") == 1; }));
+      },
+      [&](shell::App &app) {
+        auto done = radio_velmora_tray::setup_app(app);
+        when_set_up = child_processes();
+        // Nothing listens yet; that is no failure.
+        early_event = app.handle().emit_to("main", "refresh-metadata", shell::Json::object());
+        return done;
+      });
+  EXPECT_EQ(std::ranges::count(when_set_up, "WebKitWebProces"), 0);
+  EXPECT_EQ(std::ranges::count(when_set_up, "WebKitNetworkPr"), 0);
+  ASSERT_TRUE(early_event);
+  EXPECT_TRUE(*early_event) << early_event->error().message;
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, WebKitStart, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool> &info) {
+                           return info.param ? "WithATray" : "WithoutATray";
+                         });
 
 // The program's windows by title, once all three exist, with the popup
 // shown over the pointer and focused.

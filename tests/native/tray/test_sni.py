@@ -53,7 +53,10 @@ class Item(SniTray):
 
     def test_the_icon_comes_as_argb_pixmaps_of_the_usual_sizes(self):
         name = self.wait_registered()
+        self.assertEqual(self.item_property(name, "Status"), "Active")
+        self.assertEqual(self.probe.lines_after(0, "^shown$"), [], "shown before its image was read")
         pixmaps = self.item_property(name, "IconPixmap")
+        self.probe.wait_line("^shown$")
         self.assertEqual([(int(w), int(h)) for w, h, _ in pixmaps],
                          [(s, s) for s in (16, 22, 24, 32, 48)])
         for width, height, data in pixmaps:

@@ -84,6 +84,7 @@ class XEmbedTray(unittest.TestCase):
 
 class Docking(XEmbedTray):
     def test_the_icon_docks_square_in_the_host(self):
+        self.probe.wait_line("^shown$")
         x, y, width, height = self.icon
         self.assertEqual((width, height), (22, 22), "as thick as trayer's 24-pixel panel")
         panel = self.session.geometry(self.session.windows_named("panel")[0])
@@ -113,8 +114,13 @@ class WaitingForAHost(unittest.TestCase):
         with Session() as session:
             probe = Probe(session, PROBE)
             self.assertIsNone(probe.rect())
+            self.assertEqual(probe.lines_after(0, "^shown$"), [], "shown with no host")
             session.start_trayer()
             wait_for(probe.rect, "the icon to dock")
+            probe.wait_line("^shown$")
+            # Drawn more than once as the host sizes it; told once.
+            probe.rect()
+            self.assertEqual(probe.lines_after(0, "^shown$"), ["shown"])
             self.assertIsNone(probe.process.poll())
             self.assertEqual(probe.quit(), 0)
 

@@ -220,7 +220,7 @@ int main(int argc, char **argv) {
           },
   };
   auto tray = shell::gtk::create_gtk_tray(attributes, std::move(*menu), std::move(callbacks),
-                                          std::move(popup));
+                                          std::move(popup), [] { say("shown"); });
   if (!tray) {
     say("error " + tray.error().message);
     return 1;

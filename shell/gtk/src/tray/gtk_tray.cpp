@@ -2,12 +2,14 @@
 
 #include <gdk/gdk.h>
 
+#include <utility>
+
 namespace shell::gtk {
 
 GtkTray::GtkTray(TrayAttributes attributes, std::unique_ptr<TrayMenu> menu, TrayCallbacks callbacks,
-                 PopupWatch popup)
+                 PopupWatch popup, std::function<void()> shown)
     : attributes_(std::move(attributes)), menu_(std::move(menu)), callbacks_(std::move(callbacks)),
-      popup_(std::move(popup)) {
+      popup_(std::move(popup)), shown_(std::move(shown)) {
   if (menu_) {
     menu_->set_activate_handler([this](const std::string &id) {
       if (callbacks_.on_menu_event) {
@@ -65,6 +67,7 @@ void GtkTray::update() {
                   update();
                 },
             .popup_shown = popup_.shown,
+            .drawn = [this] { icon_shown(); },
         });
   }
 
@@ -73,13 +76,20 @@ void GtkTray::update() {
   } else if (!sni_) {
     sni_ = std::make_unique<SniItem>(
         sni_watch_->connection(), attributes_, menu_.get(),
-        [this](const TrayIconEvent &event) { icon_event(event); }, popup_.shown);
+        [this](const TrayIconEvent &event) { icon_event(event); }, popup_.shown,
+        [this] { icon_shown(); });
   }
 }
 
 void GtkTray::icon_event(const TrayIconEvent &event) {
   if (callbacks_.on_icon_event) {
     callbacks_.on_icon_event(event);
+  }
+}
+
+void GtkTray::icon_shown() {
+  if (auto shown = std::exchange(shown_, nullptr)) {
+    shown();
   }
 }
 

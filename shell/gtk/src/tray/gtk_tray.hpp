@@ -22,9 +22,10 @@ namespace shell::gtk {
 class GtkTray final : public NativeTray {
 public:
   // `popup` tells whether a window of the program's own is shown by the
-  // icon; no tooltip is drawn over it.
+  // icon; no tooltip is drawn over it. `shown` is called once, when a host
+  // first draws the icon or reads its image.
   GtkTray(TrayAttributes attributes, std::unique_ptr<TrayMenu> menu, TrayCallbacks callbacks,
-          PopupWatch popup);
+          PopupWatch popup, std::function<void()> shown);
   ~GtkTray() override;
   GtkTray(const GtkTray &) = delete;
   GtkTray &operator=(const GtkTray &) = delete;
@@ -35,11 +36,13 @@ public:
 private:
   void update();
   void icon_event(const TrayIconEvent &event);
+  void icon_shown();
 
   TrayAttributes attributes_;
   std::unique_ptr<TrayMenu> menu_;
   TrayCallbacks callbacks_;
   PopupWatch popup_;
+  std::function<void()> shown_;
   std::unique_ptr<TrayManagerWatch> x_watch_;
   std::unique_ptr<SniWatch> sni_watch_;
   // The manager (by generation) that let go of the icon; it is not asked again.

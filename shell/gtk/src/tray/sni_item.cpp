@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <utility>
 
 #include <unistd.h>
 
@@ -81,11 +82,12 @@ GVariantPtr pixmaps_variant(const TrayAttributes &attributes) {
 } // namespace
 
 SniItem::SniItem(GDBusConnection *connection, const TrayAttributes &attributes, TrayMenu *menu,
-                 EventHandler on_event, std::function<bool()> popup_shown)
+                 EventHandler on_event, std::function<bool()> popup_shown,
+                 std::function<void()> icon_fetched)
     : connection_(connection), attributes_(attributes), menu_(menu), on_event_(std::move(on_event)),
-      popup_shown_(std::move(popup_shown)), tooltip_was_hidden_(tooltip_hidden()),
-      bus_name_(next_bus_name()), icon_pixmaps_(pixmaps_variant(attributes)),
-      cancellable_(g_cancellable_new()) {
+      popup_shown_(std::move(popup_shown)), icon_fetched_(std::move(icon_fetched)),
+      tooltip_was_hidden_(tooltip_hidden()), bus_name_(next_bus_name()),
+      icon_pixmaps_(pixmaps_variant(attributes)), cancellable_(g_cancellable_new()) {
   static const GDBusInterfaceVTable vtable = {
       +[](GDBusConnection *, const gchar *, const gchar *, const gchar *, const gchar *method,
           GVariant *parameters, GDBusMethodInvocation *invocation,
@@ -173,6 +175,8 @@ GVariant *SniItem::property(const gchar *name) const {
     return g_variant_new_int32(0);
   }
   if (is("IconPixmap")) {
+    if (auto fetched = std::exchange(icon_fetched_, nullptr))
+      fetched();
     return g_variant_ref(icon_pixmaps_.get());
   }
   if (is("ToolTip")) {

@@ -12,7 +12,8 @@ create_gtk_menu(const std::vector<MenuEntryDefinition> &entries) {
 
 Result<std::unique_ptr<NativeTray>> create_gtk_tray(const TrayAttributes &attributes,
                                                     std::unique_ptr<NativeMenu> menu,
-                                                    TrayCallbacks callbacks, PopupWatch popup) {
+                                                    TrayCallbacks callbacks, PopupWatch popup,
+                                                    std::function<void()> shown) {
   std::unique_ptr<TrayMenu> tray_menu;
   if (menu) {
     auto *own = dynamic_cast<TrayMenu *>(menu.get());
@@ -23,7 +24,7 @@ Result<std::unique_ptr<NativeTray>> create_gtk_tray(const TrayAttributes &attrib
     tray_menu.reset(own);
   }
   return std::make_unique<GtkTray>(attributes, std::move(tray_menu), std::move(callbacks),
-                                   std::move(popup));
+                                   std::move(popup), std::move(shown));
 }
 
 } // namespace shell::gtk

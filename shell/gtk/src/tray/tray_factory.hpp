@@ -29,10 +29,10 @@ create_gtk_menu(const std::vector<MenuEntryDefinition> &entries);
 
 // The icon with `menu` (which may be null). It shows in whichever tray the
 // desktop has, and waits for one when there is none yet. While the popup is
-// shown, the icon draws no tooltip over it.
-[[nodiscard]] Result<std::unique_ptr<NativeTray>> create_gtk_tray(const TrayAttributes &attributes,
-                                                                  std::unique_ptr<NativeMenu> menu,
-                                                                  TrayCallbacks callbacks,
-                                                                  PopupWatch popup);
+// shown, the icon draws no tooltip over it. `shown` is called once, when a
+// host first draws the icon or reads its image.
+[[nodiscard]] Result<std::unique_ptr<NativeTray>>
+create_gtk_tray(const TrayAttributes &attributes, std::unique_ptr<NativeMenu> menu,
+                TrayCallbacks callbacks, PopupWatch popup, std::function<void()> shown);
 
 } // namespace shell::gtk

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -153,7 +154,10 @@ void XEmbedIcon::connect_pointer() {
 }
 
 gboolean XEmbedIcon::on_draw(GtkWidget * /*plug*/, cairo_t *cr) {
-  return static_cast<gboolean>(draw(cr));
+  const bool handled = draw(cr);
+  if (auto drawn = std::exchange(hooks_.drawn, nullptr))
+    drawn();
+  return static_cast<gboolean>(handled);
 }
 
 void XEmbedIcon::on_size_allocate(GtkWidget * /*plug*/, GdkRectangle *allocation) {
