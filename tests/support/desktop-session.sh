@@ -64,7 +64,13 @@ cleanup() {
   local i
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do wait "${pids[i]}" 2>/dev/null || true; done
-  rm -rf "$scratch"
+  # A WebKit process of the command may still be writing its caches here for
+  # a moment after the command ended; its leftovers fail no test.
+  for ((i = 0; i < 10; i++)); do
+    rm -rf "$scratch" 2>/dev/null && return 0
+    sleep 0.2
+  done
+  echo "desktop-session: left $scratch behind" >&2
 }
 trap cleanup EXIT
 trap 'exit 143' TERM
