@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <utility>
 
 #include <unistd.h>
 
@@ -175,8 +174,8 @@ GVariant *SniItem::property(const gchar *name) const {
     return g_variant_new_int32(0);
   }
   if (is("IconPixmap")) {
-    if (auto fetched = std::exchange(icon_fetched_, nullptr))
-      fetched();
+    if (icon_fetched_)
+      icon_fetched_();
     return g_variant_ref(icon_pixmaps_.get());
   }
   if (is("ToolTip")) {

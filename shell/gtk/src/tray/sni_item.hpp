@@ -23,7 +23,7 @@ public:
   // Registers with the watcher at once. `attributes` and `menu` (which may
   // be null) must outlive the item. While `popup_shown` answers true, the
   // tooltip has no text: the host would draw it over that window.
-  // `icon_fetched` is called once, when a host first reads the icon.
+  // `icon_fetched` is called each time a host reads the icon.
   SniItem(GDBusConnection *connection, const TrayAttributes &attributes, TrayMenu *menu,
           EventHandler on_event, std::function<bool()> popup_shown,
           std::function<void()> icon_fetched);
@@ -48,8 +48,8 @@ private:
   TrayMenu *menu_;
   EventHandler on_event_;
   std::function<bool()> popup_shown_;
-  mutable std::function<void()> icon_fetched_; // called from the property reads
-  bool tooltip_was_hidden_ = false;            // as the host last heard
+  std::function<void()> icon_fetched_;
+  bool tooltip_was_hidden_ = false; // as the host last heard
   std::string bus_name_;
   GVariantPtr icon_pixmaps_;
   GObjectPtr<GCancellable> cancellable_;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <utility>
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -155,8 +154,8 @@ void XEmbedIcon::connect_pointer() {
 
 gboolean XEmbedIcon::on_draw(GtkWidget * /*plug*/, cairo_t *cr) {
   const bool handled = draw(cr);
-  if (auto drawn = std::exchange(hooks_.drawn, nullptr))
-    drawn();
+  if (hooks_.drawn)
+    hooks_.drawn();
   return static_cast<gboolean>(handled);
 }
 

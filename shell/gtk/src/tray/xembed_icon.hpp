@@ -25,7 +25,7 @@ public:
     // True while a window of the program's own is shown by the icon: its
     // tooltip would cover that window.
     std::function<bool()> popup_shown;
-    std::function<void()> drawn; // once, after the icon's first drawing
+    std::function<void()> drawn; // after each drawing of the icon
   };
 
   // Docks into `manager` at once. `attributes` and `menu` (which may be
