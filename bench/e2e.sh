@@ -6,7 +6,7 @@
 #
 #   bench/e2e.sh FIGURE [BUILD_DIR]       (default BUILD_DIR: build)
 #
-# FIGURE is one of start, memory, cpu, wakeups, long-run, webkit-stream, faults
+# FIGURE is one of start, memory, cpu, wakeups, long-run, floor-growth, webkit-stream, faults
 # (bench/e2e/<figure>.py, dashes as underscores).
 # The figures are printed and kept in BUILD_DIR/bench-e2e/results/; logs of
 # the run are in BUILD_DIR/bench-e2e/run/.
@@ -33,9 +33,10 @@ rm -rf "$work/run" && mkdir -p "$work/run"
   "$(setting RVT_SITE_HOST)"
 
 # How long the whole run may take, in seconds: the figure's own length plus
-# start-up and slack. RVT_BENCH_MINUTES lengthens the long run.
+# start-up and slack. RVT_BENCH_MINUTES lengthens the long runs.
 case $figure in
 long-run) limit=$((${RVT_BENCH_MINUTES:-10} * 60 + 300)) ;;
+floor-growth) limit=$((${RVT_BENCH_MINUTES:-20} * 60 + 300)) ;;
 *) limit=900 ;;
 esac
 export RVT_E2E_WORK=$work RVT_E2E_PROGRAM=$program RVT_E2E_STATION=$root/tests/e2e/station/station.py

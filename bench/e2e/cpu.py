@@ -37,7 +37,8 @@ def measure(pid, stations):
 def main():
     report = Report("cpu")
     stations = station()
-    found = {player: [] for player in PLAYERS}
+    # The floor only rests; every other player plays the stream.
+    found = {player: [] for player, kind in PLAYERS.items() if hasattr(kind, "play")}
     with Desktop(RUN):
         for _ in range(ROUNDS):
             for player, rows in found.items():

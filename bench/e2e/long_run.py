@@ -37,6 +37,15 @@ ARTISTS = ["Zespół Żuków", "Maanam", "Kult", "Dżem", "Łzy", "Wilki"]
 TITLES = ["Łąka", "Kocham cię jak Irlandię", "Śpiewam o miłości", "Ćma", "Żółty wrzesień"]
 
 
+def memory_row(pid, started):
+    """One sample of the tree's memory: its totals and each process's."""
+    measured = procs.tree_memory(pid)
+    row = {"seconds": round(time.monotonic() - started, 1), **measured["total"]}
+    for _, name, values in measured["processes"]:
+        row.update({f"{name} {key}": values[key] for key in procs.MEMORY_KEYS})
+    return row
+
+
 class LongRun:
     def __init__(self, program, stations, curve):
         self.program, self.stations, self.curve = program, stations, curve
@@ -62,12 +71,8 @@ class LongRun:
         self.program.hide_popup()
 
     def sample(self):
-        measured = procs.tree_memory(self.program.pid)
-        row = {"seconds": round(time.monotonic() - self.started, 1), **measured["total"]}
-        for _, name, values in measured["processes"]:
-            row.update({f"{name} {key}": values[key] for key in procs.MEMORY_KEYS})
-        self.rows.append(row)
-        self.curve.add(row)
+        self.rows.append(memory_row(self.program.pid, self.started))
+        self.curve.add(self.rows[-1])
 
     def act(self, action):
         """Runs one action; a missed click is counted, and the run goes on."""
@@ -97,9 +102,9 @@ class Curve:
     """The samples as a CSV, written as they come, so that a run cut short
     still leaves its curve (bench/e2e/curve.py reads it)."""
 
-    def __init__(self):
+    def __init__(self, figure="long-run"):
         self.path = os.path.join(WORK, "results",
-                                 f"long-run-{time.strftime('%Y%m%d-%H%M%S')}.csv")
+                                 f"{figure}-{time.strftime('%Y%m%d-%H%M%S')}.csv")
         self.file = open(self.path, "w", newline="")
         self.writer = None
 

@@ -176,8 +176,8 @@ class Floor(Peer):
     related views with its settings and loads a trivial page in each
     (bench/floor/webkit_floor.cpp). Ready when it says all three loaded."""
 
-    def __init__(self):
-        super().__init__("floor", [os.environ["RVT_BENCH_FLOOR"]])
+    def __init__(self, script=None):
+        super().__init__("floor", [os.environ["RVT_BENCH_FLOOR"]] + ([script] if script else []))
 
     def start(self):
         self.started = time.time()

@@ -4,23 +4,44 @@
 // settings as the program gives them, load a trivial page each from a custom
 // scheme. When all three have loaded it prints "loaded" (the benchmark notes
 // the time) and then rests until it is stopped.
+//
+//   webkit_floor [SCRIPT]
+//
+// With a script file, the first page runs it, to see what a page's own script
+// costs the web process over time (bench/e2e/floor_growth.py).
 
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
 
 constexpr int page_count = 3;
 constexpr const char page[] = "<!doctype html><html><body><p>floor</p></body></html>";
+constexpr const char scripted_page[] =
+    "<!doctype html><html><body><p>floor</p><script src=\"script.js\"></script></body></html>";
 
 int loaded = 0;
+std::string script; // the first page's script, if any
+
+void finish(WebKitURISchemeRequest *request, const char *data, gsize size, const char *type) {
+  GInputStream *stream =
+      g_memory_input_stream_new_from_data(data, static_cast<gssize>(size), nullptr);
+  webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(size), type);
+  g_object_unref(stream);
+}
 
 void serve(WebKitURISchemeRequest *request, gpointer) {
-  GInputStream *stream = g_memory_input_stream_new_from_data(page, sizeof page - 1, nullptr);
-  webkit_uri_scheme_request_finish(request, stream, sizeof page - 1, "text/html");
-  g_object_unref(stream);
+  const std::string path = webkit_uri_scheme_request_get_path(request);
+  if (!script.empty() && path == "/script.js")
+    finish(request, script.data(), script.size(), "text/javascript");
+  else if (!script.empty() && path == "/page-0.html")
+    finish(request, scripted_page, sizeof scripted_page - 1, "text/html");
+  else
+    finish(request, page, sizeof page - 1, "text/html");
 }
 
 void on_load_changed(WebKitWebView *, WebKitLoadEvent event, gpointer) {
@@ -62,6 +83,16 @@ GtkWidget *page_window(WebKitWebContext *context, WebKitWebView *first, int inde
 
 int main(int argc, char **argv) {
   gtk_init(&argc, &argv);
+  if (argc > 1) {
+    std::ifstream file(argv[1]);
+    std::ostringstream text;
+    text << file.rdbuf();
+    script = text.str();
+    if (!file || script.empty()) {
+      std::fprintf(stderr, "webkit_floor: cannot read the script %s\n", argv[1]);
+      return 2;
+    }
+  }
   WebKitWebContext *context = webkit_web_context_new();
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   webkit_web_context_register_uri_scheme(context, "floor", serve, nullptr, nullptr);
