@@ -7,7 +7,7 @@ CSV grows a row every 10 s):
 import csv
 import sys
 
-from report import mib, slope, trough_lines
+from report import curve_lines
 
 
 def main():
@@ -18,10 +18,7 @@ def main():
     since = warm_up * 60
     print(f"{path}: {len(rows)} samples over {rows[-1]['seconds'] / 60:.1f} min, warm-up "
           f"{warm_up:g} min")
-    for key in [key for key in rows[-1] if key.endswith("Pss_Anon")]:
-        print(f"  {key:31} slope after warm-up {slope(rows, key, since):+7.1f} KiB/min, end "
-              f"{mib(rows[-1][key])}")
-    for line in trough_lines(rows, since):
+    for line in curve_lines(rows, since):
         print(line)
 
 

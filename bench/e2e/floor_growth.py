@@ -13,7 +13,7 @@ import time
 from long_run import Curve, memory_row
 from players import RUN, Floor
 from program import Desktop
-from report import Report, mib, slope, trough_lines
+from report import Report, curve_lines
 
 MINUTES = float(os.environ.get("RVT_BENCH_MINUTES", "20"))
 WARM_UP = float(os.environ.get("RVT_BENCH_WARMUP", "5"))
@@ -44,10 +44,7 @@ def main():
                        if key.startswith("JSC_")) or "no JSC options"
     report.add(f"floor growth: {MINUTES:g} min, script {SCRIPT or 'none'}, {options}; "
                f"curve: {curve.path}")
-    for key in [key for key in rows[-1] if key.endswith("Pss_Anon")]:
-        report.add(f"    {key:31} slope after warm-up {slope(rows, key, since):+7.1f} KiB/min, "
-                   f"end {mib(rows[-1][key])}")
-    for line in trough_lines(rows, since, stretch=5):
+    for line in curve_lines(rows, since, stretch=5):
         report.add(line)
     report.save()
 

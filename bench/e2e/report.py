@@ -101,3 +101,11 @@ def trough_lines(rows, since, stretch=10):
         lines.append(f"    {key:31} " + " ".join(f"{low / 1024:.1f}" for low in lows) +
                      f"  ({met})")
     return lines
+
+
+def curve_lines(rows, since, stretch=10):
+    """Each process's anonymous PSS slope after the warm-up and its end
+    value, then its troughs, as report lines."""
+    lines = [f"  {key:31} slope after warm-up {slope(rows, key, since):+7.1f} KiB/min, end "
+             f"{mib(rows[-1][key])}" for key in rows[-1] if key.endswith("Pss_Anon")]
+    return lines + trough_lines(rows, since, stretch)

@@ -13,8 +13,6 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -84,11 +82,12 @@ GtkWidget *page_window(WebKitWebContext *context, WebKitWebView *first, int inde
 int main(int argc, char **argv) {
   gtk_init(&argc, &argv);
   if (argc > 1) {
-    std::ifstream file(argv[1]);
-    std::ostringstream text;
-    text << file.rdbuf();
-    script = text.str();
-    if (!file || script.empty()) {
+    gchar *text = nullptr;
+    gsize size = 0;
+    if (g_file_get_contents(argv[1], &text, &size, nullptr))
+      script.assign(text, size);
+    g_free(text);
+    if (script.empty()) {
       std::fprintf(stderr, "webkit_floor: cannot read the script %s\n", argv[1]);
       return 2;
     }
