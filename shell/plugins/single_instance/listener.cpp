@@ -58,6 +58,8 @@ struct Listener::State {
   void drop_one_if_full();
   // Reads what has arrived; true when the connection is finished with.
   bool read_from(Connection &connection);
+  // Reads every connection that waits in a slot, oldest first.
+  void read_waiting();
 };
 
 void Listener::State::run() {
@@ -105,6 +107,9 @@ void Listener::State::accept_pending(Clock::time_point now) {
     if (peer_uid(peer.get()) != ::geteuid())
       continue;
     Connection connection{std::move(peer), {}, now + limits.read_timeout};
+    // A peer waiting in a slot may have ended its message after this round's
+    // poll and before this launch connected: it goes first.
+    read_waiting();
     // A launch writes its message right after connecting: mostly it is all
     // there already and needs no slot.
     if (read_from(connection))
@@ -121,6 +126,10 @@ void Listener::State::drop_one_if_full() {
   const auto silent = std::ranges::find_if(
       connections, [](const Connection &connection) { return connection.data.empty(); });
   connections.erase(silent != connections.end() ? silent : connections.begin());
+}
+
+void Listener::State::read_waiting() {
+  std::erase_if(connections, [&](Connection &connection) { return read_from(connection); });
 }
 
 bool Listener::State::read_from(Connection &connection) {

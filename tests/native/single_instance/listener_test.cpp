@@ -33,8 +33,25 @@ public:
         calls_.push_back({count, timeout_ms});
         changed_.notify_all();
       }
-      return ::poll(fds, count, timeout_ms);
+      const int ready = ::poll(fds, count, timeout_ms);
+      std::function<void()> step;
+      {
+        const std::lock_guard lock(mutex_);
+        if (ready > 0 && count == step_count_ && fds[1].revents != 0)
+          step = std::exchange(step_, nullptr);
+      }
+      if (step)
+        step();
+      return ready;
     };
+  }
+  // Runs `step` once on the listener's thread, right after a poll(2) of
+  // `count` descriptors has found the socket ready: what `step` does, the
+  // listener sees only after it has taken that round's readiness.
+  void after_poll_of(nfds_t count, std::function<void()> step) {
+    const std::lock_guard lock(mutex_);
+    step_count_ = count;
+    step_ = std::move(step);
   }
   // The first call that watches `count` descriptors, once it has come.
   [[nodiscard]] std::optional<Call> wait_for_count(nfds_t count) {
@@ -53,6 +70,8 @@ private:
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<Call> calls_;
+  nfds_t step_count_ = 0;
+  std::function<void()> step_;
 };
 
 class ListenerTest : public testing::Test {
@@ -146,6 +165,23 @@ TEST_F(ListenerTest, HandsMessagesOnInTheOrderTheyArrived) {
     ASSERT_TRUE(send_message(path, encode_message({sent.back(), {"prog"}})));
   }
   EXPECT_EQ(wait_for(sent.size()), sent);
+}
+
+TEST_F(ListenerTest, AMessageEndedBeforeTheNextLaunchConnectsIsHandedOnFirst) {
+  start(16);
+  auto first = connect_to(path);
+  ASSERT_TRUE(first && send_text(first, encode_message({"/first", {"prog"}})));
+  // Read but not ended: the first peer waits in a slot.
+  ASSERT_TRUE(poll.wait_for_count(3));
+  poll.after_poll_of(3, [&] {
+    first = Fd{};
+    EXPECT_TRUE(send_message(path, encode_message({"/second", {"prog"}})));
+  });
+  // A peer that sends nothing wakes the listener; the first message ends and
+  // the second launch comes and goes before the listener accepts either.
+  const auto silent = connect_to(path);
+  ASSERT_TRUE(silent);
+  EXPECT_EQ(wait_for(2), (std::vector<std::string>{"/first", "/second"}));
 }
 
 // A job that waits until the test lets it go.
