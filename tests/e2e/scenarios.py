@@ -284,7 +284,9 @@ class Scenarios:
         p.click_icon(1)
         wait_for("the popup", lambda: p.visible("main"), timeout=5)
         p.click_in("main", *SLEEP_BUTTON)
-        self.sleep_deadline = time.monotonic() + SLEEP_MINUTES * 60
+        # The page keeps its deadline in wall-clock time, and so does this
+        # test: a step of the system clock meanwhile moves both alike.
+        self.sleep_deadline = time.time() + SLEEP_MINUTES * 60
         time.sleep(0.3)
         shot = screenshot(os.path.join(SHOTS, "popup-sleep.png"), p.windows["main"])
         assert reddest(shot, SLEEP_LABEL_AREA) > 80, "the sleep button is not marked active"
@@ -294,7 +296,7 @@ class Scenarios:
     def sleep_timer_stops_playback(self):
         p, s = self.player, self.station
         assert self.sleep_deadline, "the sleep timer was not set"
-        remaining = self.sleep_deadline - time.monotonic()
+        remaining = self.sleep_deadline - time.time()
         assert remaining > 20, "too little time left to start playback before the deadline"
         time.sleep(remaining - 20)
         p.choose_from_menu(MENU["toggle_play"])
@@ -304,8 +306,8 @@ class Scenarios:
         wait_for("the popup to close", lambda: not p.visible("main"), timeout=5)
         # The timer looks at its deadline every 5 s.
         wait_for("the sleep timer to stop the stream", lambda: s.state()["open_streams"] == 0,
-                 timeout=self.sleep_deadline - time.monotonic() + 12)
-        stopped_after = time.monotonic() - self.sleep_deadline
+                 timeout=self.sleep_deadline - time.time() + 12)
+        stopped_after = time.time() - self.sleep_deadline
         assert -1 <= stopped_after <= 12, stopped_after
         wait_for("the tooltip to say Stop", lambda: p.tooltip().endswith("\nStop"), timeout=10)
 
