@@ -9,6 +9,8 @@
 //
 // With a script file, the first page runs it, to see what a page's own script
 // costs the web process over time (bench/e2e/floor_growth.py).
+// RVT_BENCH_FLOOR_EXTENSIONS names a folder of web process extensions to load
+// (bench/collector/).
 
 #include <webkit2/webkit2.h>
 
@@ -94,6 +96,8 @@ int main(int argc, char **argv) {
   }
   WebKitWebContext *context = webkit_web_context_new();
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  if (const char *extensions = g_getenv("RVT_BENCH_FLOOR_EXTENSIONS"))
+    webkit_web_context_set_web_extensions_directory(context, extensions);
   webkit_web_context_register_uri_scheme(context, "floor", serve, nullptr, nullptr);
   WebKitWebView *first = nullptr;
   for (int index = 0; index < page_count; ++index) {
