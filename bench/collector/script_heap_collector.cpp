@@ -28,7 +28,9 @@ extern "C" void JSSynchronousGarbageCollectForDebugging(JSContextRef context);
 
 namespace {
 
-GList *pages = nullptr; // live pages; every one shares the process's script heap
+GList *pages = nullptr;  // live pages; every one shares the process's script heap
+std::string mode;        // RVT_BENCH_COLLECT
+bool log_rounds = false; // RVT_BENCH_COLLECT_LOG
 
 // JavaScriptCore's VM::deleteAllCode and its lock holder, which it exports for
 // WebCore only: looked up by name, so that a build without them just skips it.
@@ -72,8 +74,6 @@ gboolean collect(gpointer) {
   WebKitFrame *frame = webkit_web_page_get_main_frame(WEBKIT_WEB_PAGE(pages->data));
   JSGlobalContextRef context = webkit_frame_get_javascript_global_context(frame);
   G_GNUC_END_IGNORE_DEPRECATIONS
-  static const std::string mode =
-      g_getenv("RVT_BENCH_COLLECT") ? g_getenv("RVT_BENCH_COLLECT") : "full";
   static const CodeDiscarder discarder;
   const gint64 started = g_get_monotonic_time();
   if (mode == "hint") {
@@ -83,7 +83,7 @@ gboolean collect(gpointer) {
       g_printerr("script heap collector: this JavaScriptCore cannot throw its code away\n");
     JSSynchronousGarbageCollectForDebugging(context);
   }
-  if (g_getenv("RVT_BENCH_COLLECT_LOG"))
+  if (log_rounds)
     g_printerr("script heap: %s round in %lld µs\n", mode.c_str(),
                static_cast<long long>(g_get_monotonic_time() - started));
   return G_SOURCE_CONTINUE;
@@ -93,6 +93,9 @@ gboolean collect(gpointer) {
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension *extension) {
   g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
+  const char *chosen = g_getenv("RVT_BENCH_COLLECT");
+  mode = chosen ? chosen : "full";
+  log_rounds = g_getenv("RVT_BENCH_COLLECT_LOG") != nullptr;
   const char *seconds = g_getenv("RVT_BENCH_COLLECT_SECONDS");
   const int every = seconds ? std::atoi(seconds) : 0;
   g_timeout_add_seconds(every > 0 ? static_cast<guint>(every) : 60, collect, nullptr);

@@ -4,8 +4,8 @@ floor's tree every 10 s into a CSV (bench/e2e/curve.py reads it), its troughs
 and slopes after the warm-up. It tells what a page's own script costs the web
 process apart from the program: run the same script with and without JSC_*
 options in the environment to compare, or with the script heap collected on a
-timer (RVT_BENCH_FLOOR_EXTENSIONS=BUILD/bench/web-process, every
-RVT_BENCH_COLLECT_SECONDS). RVT_BENCH_MINUTES sets the length
+timer (RVT_BENCH_FLOOR_EXTENSIONS=BUILD/bench/web-process; RVT_BENCH_COLLECT and
+RVT_BENCH_COLLECT_SECONDS say how and how often). RVT_BENCH_MINUTES sets the length
 (default 20), RVT_BENCH_WARMUP the minutes left out of the slope (default 5).
 """
 
@@ -44,7 +44,7 @@ def main():
     since = WARM_UP * 60
     options = " ".join(f"{key}={value}" for key, value in sorted(os.environ.items())
                        if key.startswith(("JSC_", "RVT_BENCH_FLOOR_EXTENSIONS",
-                                          "RVT_BENCH_COLLECT_"))) or "no options"
+                                          "RVT_BENCH_COLLECT"))) or "no options"
     report.add(f"floor growth: {MINUTES:g} min, script {SCRIPT or 'none'}, {options}; "
                f"curve: {curve.path}")
     for line in curve_lines(rows, since, stretch=5):
